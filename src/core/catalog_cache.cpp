@@ -1,0 +1,128 @@
+#include "core/catalog_cache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+QString CatalogCache::listKey(const XtreamLogin &login) {
+    const QByteArray text = (login.server + u'|' + login.username + u'|' + login.password).toUtf8();
+    const QByteArray hex = QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(hex.left(16));
+}
+
+QString CatalogCache::folderFor(const QString &root, const QString &key) {
+    if (root.isEmpty() || key.isEmpty()) return {};
+    return root + u'/' + key;
+}
+
+QString CatalogCache::fileFor(const QString &folder, CatalogPart part) {
+    return folder + u'/' + catalogPartName(part) + QStringLiteral(".json");
+}
+
+QString CatalogCache::tempFileFor(const QString &folder, CatalogPart part) {
+    return folder + u'/' + catalogPartName(part) + QStringLiteral(".json.tmp");
+}
+
+QByteArray CatalogCache::fileBytes(qint64 atMs, const QByteArray &rowsJson) {
+    QByteArray out;
+    out.reserve(rowsJson.size() + 40);
+    out.append("{\"at\":");
+    out.append(QByteArray::number(atMs));
+    out.append(",\"items\":");
+    out.append(rowsJson);
+    out.append('}');
+    return out;
+}
+
+namespace {
+// The whole file, or nothing when it is missing, no regular file or unreadable.
+std::optional<QByteArray> readWhole(const QString &path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+bool writeWhole(const QString &path, const QByteArray &head, const QByteArray &rows, const QByteArray &tail) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    // Written in three pieces so a large part is not copied once more.
+    bool ok = file.write(head) == head.size() && file.write(rows) == rows.size() && file.write(tail) == tail.size();
+    ok = file.flush() && ok;
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+void removeQuietly(const QString &path) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(path.toStdString()), ec);
+}
+} // namespace
+
+std::optional<CatalogCache::Read> CatalogCache::read(const QString &folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return std::nullopt;
+    Read out;
+    bool first = true;
+    for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
+        const CatalogPart part = kCatalogParts[i];
+        auto bytes = readWhole(fileFor(folder, part));
+        if (!bytes) return std::nullopt;
+        auto parsed = parseCatalogCacheFile(part, std::move(*bytes));
+        if (!parsed) return std::nullopt;
+        out.items[i] = std::move(parsed->items);
+        if (first || parsed->at < out.atMs) out.atMs = parsed->at;
+        first = false;
+    }
+    return out;
+}
+
+bool CatalogCache::write(const QString &folder, const QHash<QString, QByteArray> &parts, qint64 atMs) {
+    if (folder.isEmpty()) return false;
+    // A part that is missing would read back as a complete cache without it.
+    for (CatalogPart part : kCatalogParts) {
+        auto it = parts.constFind(catalogPartName(part));
+        if (it == parts.constEnd() || it->isEmpty()) return false;
+    }
+    if (!QDir().mkpath(folder)) return false;
+
+    const QByteArray head = "{\"at\":" + QByteArray::number(atMs) + ",\"items\":";
+    const QByteArray tail = "}";
+    auto removeTemps = [&] {
+        for (CatalogPart part : kCatalogParts) removeQuietly(tempFileFor(folder, part));
+    };
+    for (CatalogPart part : kCatalogParts) {
+        if (!writeWhole(tempFileFor(folder, part), head, parts.value(catalogPartName(part)), tail)) {
+            removeTemps();
+            return false;
+        }
+    }
+    std::size_t moved = 0;
+    for (CatalogPart part : kCatalogParts) {
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(tempFileFor(folder, part).toStdString()),
+                                std::filesystem::path(fileFor(folder, part).toStdString()), ec);
+        if (ec) {
+            removeTemps();
+            // Nothing moved yet: the previous set is still whole. Otherwise the
+            // folder holds parts of two writes: drop them all, a miss is safer.
+            if (moved > 0)
+                for (CatalogPart p : kCatalogParts) removeQuietly(fileFor(folder, p));
+            return false;
+        }
+        ++moved;
+    }
+    return true;
+}
+
+bool CatalogCache::remove(const QString &folder) {
+    if (folder.isEmpty()) return false;
+    QDir dir(folder);
+    if (!dir.exists()) return true;
+    return dir.removeRecursively();
+}

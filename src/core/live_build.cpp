@@ -1,0 +1,432 @@
+#include "core/live_build.h"
+
+#include "core/clock.h"
+#include "core/reply_fields.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The variant order: better rank, then main feeds before alternatives, then input order.
+bool variantBefore(const LiveVariantPtr &a, const LiveVariantPtr &b) {
+    if (a->rank != b->rank) return a->rank > b->rank;
+    if (a->isAlt != b->isAlt) return !a->isAlt;
+    return a->order < b->order;
+}
+
+void sortVariants(QList<LiveVariantPtr> &variants) {
+    std::stable_sort(variants.begin(), variants.end(), variantBefore);
+}
+
+void applyLabels(const QList<LiveVariantPtr> &variants) {
+    QStringList tags;
+    tags.reserve(variants.size());
+    for (const auto &v : variants) tags.append(v->tag);
+    const QStringList labels = LiveGroups::distinctLabels(tags);
+    for (qsizetype i = 0; i < variants.size(); ++i) variants[i]->label = labels[i];
+}
+
+bool isQualityWord(QStringView w) {
+    static const std::array<QLatin1StringView, 9> words{
+        QLatin1StringView("FHD"),  QLatin1StringView("HD"),   QLatin1StringView("SD"),
+        QLatin1StringView("4K"),   QLatin1StringView("UHD"),  QLatin1StringView("H265"),
+        QLatin1StringView("H.265"), QLatin1StringView("HEVC"), QLatin1StringView("ALT")};
+    for (auto word : words)
+        if (w.compare(word, Qt::CaseInsensitive) == 0) return true;
+    return w.compare(QLatin1StringView("ALTERNATIVO"), Qt::CaseInsensitive) == 0;
+}
+
+// Provider names carry no-break and other Unicode spaces; treat them all alike.
+bool isSpaceChar(QChar c) { return c.isSpace(); }
+
+void finishGroup(LiveGroup &g) {
+    g.first = g.variants.first()->stream;
+    sortVariants(g.variants);
+    g.best = g.variants.first()->stream;
+    for (const auto &v : g.variants) {
+        if (g.icon.isEmpty() && !v->stream.icon.isEmpty()) g.icon = v->stream.icon;
+        if (v->stream.archive) g.archive = true;
+    }
+    if (g.variants.size() >= 2) {
+        g.name = cleanChannelName(g.base);
+        applyLabels(g.variants);
+        const QString &tag = g.variants.first()->tag;
+        const QString word = LiveGroups::qualityWord(tag);
+        g.badge = word.isEmpty() ? tag : word;
+    } else {
+        if (!g.setKey)
+            g.name = g.ungrouped ? g.first.name.simplified() : cleanChannelName(g.first.name);
+        else
+            g.name = cleanChannelName(g.base);
+        g.badge = LiveGroups::singleBadge(g.first.name);
+        g.variants.first()->label = g.badge;
+    }
+}
+
+void finishSet(LiveSet &set) {
+    sortVariants(set.variants);
+    if (set.variants.size() == 1)
+        set.variants.first()->label = LiveGroups::singleBadge(set.variants.first()->stream.name);
+    else
+        applyLabels(set.variants);
+}
+
+// The build as resumable steps, so it can run whole or in slices.
+class Builder {
+public:
+    Builder(const std::vector<LiveStream> &streams, const QStringList &tags, bool grouping)
+        : m_streams(streams), m_tags(grouping ? tags : QStringList()), m_grouping(grouping) {
+        m_groupKeys.reserve(qsizetype(streams.size()));
+        m_build.byStreamId.reserve(qsizetype(streams.size()));
+    }
+
+    // Runs until done or until the monotonic clock passes `deadlineMs` (checked
+    // every few items); true when the build is complete.
+    bool run(qint64 deadlineMs) {
+        const auto due = [&](qsizetype i) {
+            return deadlineMs >= 0 && (i & 63) == 63 && Clock::get().monotonicMs() >= deadlineMs;
+        };
+        const qsizetype n = qsizetype(m_streams.size());
+        for (; m_i < n; ++m_i) {
+            if (due(m_i)) return false;
+            addStream(m_i);
+        }
+        for (; m_g < m_order.size(); ++m_g) {
+            if (due(m_g)) return false;
+            finishGroup(*m_order[m_g]);
+        }
+        if (m_setList.isEmpty() && !m_build.sets.isEmpty()) {
+            m_setList.reserve(m_build.sets.size());
+            for (auto it = m_build.sets.begin(); it != m_build.sets.end(); ++it) m_setList.append(&it.value());
+        }
+        for (; m_s < m_setList.size(); ++m_s) {
+            if (due(m_s)) return false;
+            finishSet(*m_setList[m_s]);
+        }
+        return true;
+    }
+
+    LiveBuild take() { return std::move(m_build); }
+
+private:
+    void addStream(qsizetype i) {
+        const LiveStream &s = m_streams[size_t(i)];
+        const LiveSplit sp = LiveGroups::split(s.name, m_tags);
+        const bool tagged = !sp.tag.isEmpty();
+        const QString upperBase = tagged ? sp.base.toUpper() : QString();
+        const QString key = tagged ? QStringLiteral("g|") + s.categoryId + QLatin1Char('|') + upperBase
+                                   : QStringLiteral("id|") + s.streamId;
+        LiveGroupPtr &slot = m_groupKeys[key];
+        if (!slot) {
+            slot = std::make_shared<LiveGroup>();
+            slot->key = key;
+            slot->base = sp.base;
+            slot->ungrouped = !m_grouping;
+            auto cat = m_build.byCategory.find(s.categoryId);
+            if (cat == m_build.byCategory.end()) {
+                cat = m_build.byCategory.insert(s.categoryId, {});
+                m_build.categoryOrder.append(s.categoryId);
+            }
+            cat->append(slot);
+            m_order.append(slot);
+        }
+        auto variant = std::make_shared<LiveVariant>(s, sp.tag, int(i));
+        slot->variants.append(variant);
+        m_build.byStreamId.insert(s.streamId, slot);
+        if (m_grouping && tagged) {
+            QString setKey = QStringLiteral("q|") + upperBase;
+            m_build.sets[setKey].variants.append(std::move(variant));
+            slot->setKey = std::move(setKey);
+        }
+    }
+
+    const std::vector<LiveStream> &m_streams;
+    const QStringList m_tags;
+    const bool m_grouping;
+    LiveBuild m_build;
+    QHash<QString, LiveGroupPtr> m_groupKeys;
+    QList<LiveGroupPtr> m_order;
+    QList<LiveSet *> m_setList;
+    qsizetype m_i = 0, m_g = 0, m_s = 0;
+};
+
+} // namespace
+
+LiveVariant::LiveVariant(LiveStream s, QString t, int o)
+    : stream(std::move(s)), tag(std::move(t)), label(tag), rank(LiveGroups::rank(tag)), isAlt(LiveGroups::isAlt(tag)),
+      order(o) {}
+
+LiveSet LiveBuild::setOf(const LiveGroup &group) const {
+    if (group.setKey) {
+        const auto it = sets.constFind(*group.setKey);
+        if (it != sets.cend()) return *it;
+    }
+    return LiveSet{group.variants};
+}
+
+QStringList LiveGroups::parseTags(const nlohmann::ordered_json &value) {
+    QStringList raw;
+    if (value.is_string()) {
+        raw = jsonTextForm(value).split(QLatin1Char(','));
+    } else if (value.is_array()) {
+        for (const auto &e : value) raw.append(e.is_structured() ? QString::fromStdString(e.dump()) : jsonTextForm(e));
+    } else {
+        return {};
+    }
+    QStringList out;
+    for (const QString &r : raw) {
+        const QString t = r.simplified().toUpper();
+        if (!t.isEmpty() && !out.contains(t)) out.append(t);
+    }
+    return out;
+}
+
+void LiveGroups::sortByLength(QStringList &tags) {
+    std::stable_sort(tags.begin(), tags.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+}
+
+LiveSplit LiveGroups::split(const QString &name, const QStringList &tags) {
+    const QString norm = name.simplified();
+    if (tags.isEmpty()) return {norm, {}};
+    const QString upper = norm.toUpper();
+    for (const QString &t : tags) {
+        const qsizetype n = t.size();
+        if (n + 1 < upper.size() && upper.endsWith(t) && upper[upper.size() - n - 1] == QLatin1Char(' '))
+            return {norm.left(norm.size() - (n + 1)), t};
+    }
+    return {norm, {}};
+}
+
+LiveBuild LiveGroups::build(const std::vector<LiveStream> &streams, const QStringList &tags, bool grouping) {
+    Builder b(streams, tags, grouping);
+    b.run(-1);
+    return b.take();
+}
+
+QCoro::Task<LiveBuildPtr> LiveGroups::buildSliced(LiveList streams, QStringList tags, bool grouping, int sliceMs) {
+    static const std::vector<LiveStream> none;
+    Builder b(streams ? *streams : none, tags, grouping);
+    while (!b.run(Clock::get().monotonicMs() + sliceMs)) co_await yieldToLoop();
+    co_return std::make_shared<const LiveBuild>(b.take());
+}
+
+int LiveGroups::rank(const QString &tag) {
+    const QString u = tag.toUpper();
+    if (u.contains(QLatin1String("UHD")) || u.contains(QLatin1String("4K"))) return 4;
+    if (u.contains(QLatin1String("FHD"))) return 3;
+    static const QRegularExpression fullHd(QStringLiteral("FULL ?HD"));
+    if (u.contains(fullHd)) return 3;
+    if (u.contains(QLatin1String("HD"))) return 2;
+    if (u.contains(QLatin1String("SD"))) return 1;
+    return 0;
+}
+
+bool LiveGroups::isAlt(const QString &tag) {
+    if (tag.contains(QLatin1String("ALT"))) return true;
+    if (tag.isEmpty()) return false;
+    const char16_t c = tag.back().unicode();
+    return (c >= u'0' && c <= u'9') || c == 0x00B9 || c == 0x00B2 || c == 0x00B3 || (c >= 0x2070 && c <= 0x2079);
+}
+
+QString LiveGroups::qualityWord(const QString &tag) {
+    switch (rank(tag)) {
+    case 1: return QStringLiteral("SD");
+    case 2: return QStringLiteral("HD");
+    case 3: return QStringLiteral("FHD");
+    case 4: return tag.contains(QLatin1String("4K"), Qt::CaseInsensitive) ? QStringLiteral("4K") : QStringLiteral("UHD");
+    default: return {};
+    }
+}
+
+QString cleanChannelName(const QString &name) {
+    const QString s = name.trimmed();
+    // Peel whole quality words off the end, each preceded by white space.
+    qsizetype cut = s.size();
+    qsizetype end = s.size();
+    while (end > 0) {
+        qsizetype start = end;
+        while (start > 0 && !isSpaceChar(s[start - 1])) --start;
+        if (start == 0 || start == end || !isQualityWord(QStringView(s).mid(start, end - start))) break;
+        qsizetype ws = start;
+        while (ws > 0 && isSpaceChar(s[ws - 1])) --ws;
+        cut = ws;
+        end = ws;
+    }
+    return s.left(cut);
+}
+
+QString LiveGroups::singleBadge(const QString &name) {
+    const QString t = name.trimmed();
+    QString rest = t.mid(cleanChannelName(t).size()).toUpper().trimmed();
+    rest.replace(QLatin1String("ALTERNATIVO"), QLatin1String("ALT"));
+    rest.replace(QLatin1String("H.265"), QLatin1String("H265"));
+    return rest.simplified();
+}
+
+QStringList LiveGroups::distinctLabels(const QStringList &tags) {
+    const QSet<QString> input(tags.begin(), tags.end());
+    QSet<QString> given;
+    QHash<QString, int> count;
+    QStringList out;
+    out.reserve(tags.size());
+    for (const QString &t : tags) {
+        auto it = count.find(t);
+        if (it == count.end()) {
+            count.insert(t, 1);
+            given.insert(t);
+            out.append(t);
+            continue;
+        }
+        int n = *it + 1;
+        QString label = t + QLatin1Char(' ') + QString::number(n);
+        while (input.contains(label) || given.contains(label)) label = t + QLatin1Char(' ') + QString::number(++n);
+        *it = n;
+        given.insert(label);
+        out.append(label);
+    }
+    return out;
+}
+
+QList<LiveVariantPtr> LiveGroups::playOrder(const QList<LiveVariantPtr> &variants, const LiveVariantPtr &preferredIn,
+                                            const QString &remembered) {
+    LiveVariantPtr preferred = preferredIn;
+    if (!preferred && variants.size() > 1 && !remembered.isEmpty()) {
+        for (const auto &v : variants)
+            if (v->label == remembered) {
+                preferred = v;
+                break;
+            }
+        if (!preferred)
+            for (const auto &v : variants)
+                if (v->tag == remembered) {
+                    preferred = v;
+                    break;
+                }
+    }
+    QList<LiveVariantPtr> out;
+    out.reserve(variants.size() + 1);
+    if (preferred) out.append(preferred);
+    // HD is tried before FHD on purpose; keep this order.
+    for (int r : {2, 3, 1, 4, 0})
+        for (const auto &v : variants)
+            if (v->rank == r && v != preferred) out.append(v);
+    return out;
+}
+
+QString LiveGroups::rememberKey(const QString &base) { return QStringLiteral("q|") + base.trimmed().toUpper(); }
+
+QStringList LiveGroups::streamIds(const QList<LiveVariantPtr> &variants) {
+    QStringList ids;
+    ids.reserve(variants.size());
+    for (const auto &v : variants) ids.append(v->stream.streamId);
+    return ids;
+}
+
+QList<LiveFamily> LiveGroups::families(const QList<LiveVariantPtr> &variants) {
+    QList<LiveFamily> out;
+    QHash<QString, qsizetype> byKey;
+    for (const auto &v : variants) {
+        const QString key = v->rank == 0 ? QStringLiteral("t|") + v->tag : QStringLiteral("r") + QString::number(v->rank);
+        auto it = byKey.find(key);
+        if (it == byKey.end()) {
+            LiveFamily f;
+            f.rank = v->rank;
+            f.order = int(out.size());
+            if (v->rank == 0) f.label = v->tag.isEmpty() ? v->label : v->tag;
+            it = byKey.insert(key, out.size());
+            out.append(std::move(f));
+        }
+        out[*it].variants.append(v);
+    }
+    for (LiveFamily &f : out) {
+        switch (f.rank) {
+        case 1: f.label = QStringLiteral("SD"); break;
+        case 2: f.label = QStringLiteral("HD"); break;
+        case 3: f.label = QStringLiteral("FHD"); break;
+        case 4: {
+            const bool fourK = std::any_of(f.variants.begin(), f.variants.end(), [](const LiveVariantPtr &v) {
+                return v->tag.contains(QLatin1String("4K"), Qt::CaseInsensitive);
+            });
+            f.label = fourK ? QStringLiteral("4K") : QStringLiteral("UHD");
+            break;
+        }
+        default: break;
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const LiveFamily &a, const LiveFamily &b) {
+        if (a.rank != b.rank) return a.rank > b.rank;
+        return a.order < b.order;
+    });
+    return out;
+}
+
+LiveVariantPtr LiveGroups::familyPick(const LiveFamily &family, const QString &remembered) {
+    if (family.variants.isEmpty()) return nullptr;
+    if (!remembered.isEmpty()) {
+        for (const auto &v : family.variants)
+            if (v->label == remembered) return v;
+        for (const auto &v : family.variants)
+            if (v->tag == remembered) return v;
+    }
+    return family.variants.first();
+}
+
+int LiveGroups::sourceIndex(const LiveFamily &family, const QString &streamId) {
+    for (qsizetype i = 0; i < family.variants.size(); ++i)
+        if (family.variants[i]->stream.streamId == streamId) return int(i);
+    return -1;
+}
+
+LiveVariantPtr LiveGroups::nextSource(const LiveFamily &family, const QString &streamId) {
+    if (family.variants.isEmpty()) return nullptr;
+    const int i = sourceIndex(family, streamId);
+    return family.variants[(i + 1) % family.variants.size()];
+}
+
+int LiveGroups::familyOf(const QList<LiveFamily> &families, const QString &streamId) {
+    for (qsizetype i = 0; i < families.size(); ++i)
+        if (sourceIndex(families[i], streamId) >= 0) return int(i);
+    return -1;
+}
+
+QString channelInitials(const QString &name) {
+    static const std::array<QLatin1StringView, 12> stop{
+        QLatin1StringView("GLOBO"), QLatin1StringView("CANAL"), QLatin1StringView("TV"), QLatin1StringView("FHD"),
+        QLatin1StringView("HD"),    QLatin1StringView("SD"),    QLatin1StringView("4K"), QLatin1StringView("H265"),
+        QLatin1StringView("UHD"),   QLatin1StringView("DE"),    QLatin1StringView("DA"), QLatin1StringView("DO")};
+    QString u = name.toUpper();
+    for (QChar &c : u) {
+        const char16_t x = c.unicode();
+        const bool keep = (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9') || (x >= 0x00C0 && x <= 0x00DA) || x == ' ';
+        if (!keep) c = QLatin1Char(' ');
+    }
+    // Split at runs of spaces, keeping an empty first piece when the text starts with one.
+    QStringList pieces;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < u.size();) {
+        if (u[i] != QLatin1Char(' ')) {
+            ++i;
+            continue;
+        }
+        pieces.append(u.mid(from, i - from));
+        while (i < u.size() && u[i] == QLatin1Char(' ')) ++i;
+        from = i;
+    }
+    pieces.append(u.mid(from));
+    QString initials;
+    for (qsizetype i = 0; i < pieces.size() && initials.size() < 3; ++i) {
+        const QString &p = pieces[i];
+        if (p.isEmpty()) continue;
+        if (std::any_of(stop.begin(), stop.end(), [&](QLatin1StringView w) { return p == w; })) continue;
+        if (i == 1 && p.size() == 2 && std::all_of(p.begin(), p.end(), [](QChar c) { return c >= 'A' && c <= 'Z'; }))
+            continue;
+        initials.append(p[0]);
+    }
+    if (!initials.isEmpty()) return initials;
+    QString compact = name.isEmpty() ? QStringLiteral("?") : name;
+    compact.removeIf([](QChar c) { return c.isSpace(); });
+    return compact.left(2).toUpper();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Colours by role and the three text styles of the design.
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Colour functions: an opacity between 0 and 1 gives the colour at it.
+struct C {
+    static QColor b(qreal a); // background 0xFF080808 (dialog barrier 0.84, sheet 0.6)
+    static QColor w(qreal a); // off-white 0xFFF5F5F5 (hairlines, idle fills)
+    static QColor k(qreal a); // black (player scrims)
+};
+
+class Theme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QColor background READ background CONSTANT)
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor text READ text CONSTANT)
+    Q_PROPERTY(QColor textSecondary READ textSecondary CONSTANT)
+    Q_PROPERTY(QColor textMuted READ textMuted CONSTANT)
+    Q_PROPERTY(QColor textOnFill READ textOnFill CONSTANT)
+    Q_PROPERTY(QColor radioIdle READ radioIdle CONSTANT)
+    Q_PROPERTY(QColor raised READ raised CONSTANT)
+    Q_PROPERTY(QColor recessed READ recessed CONSTANT)
+    Q_PROPERTY(QColor placeholder READ placeholder CONSTANT)
+    Q_PROPERTY(QColor error READ error CONSTANT)
+public:
+    static Theme *create(QQmlEngine *, QJSEngine *);
+
+    static QColor background() { return QColor::fromRgba(0xFF080808); }
+    static QColor accent() { return QColor::fromRgba(0xFFFFE000); }
+    static QColor text() { return QColor::fromRgba(0xFFF5F5F5); }
+    static QColor textSecondary() { return QColor::fromRgba(0xFFB5B5B5); }
+    static QColor textMuted() { return QColor::fromRgba(0xFF909090); }
+    static QColor textOnFill() { return QColor::fromRgba(0xFF565656); }
+    static QColor radioIdle() { return QColor::fromRgba(0xFF606060); }
+    static QColor raised() { return QColor::fromRgba(0xFF141414); }
+    static QColor recessed() { return QColor::fromRgba(0xFF161616); }
+    static QColor placeholder() { return QColor::fromRgba(0xFF1F1F1F); }
+    static QColor error() { return QColor::fromRgba(0xFFFF8A80); }
+
+    // Text styles. Options: w (weight), spacing (a factor of the size),
+    // italic (serif). Colours: `t` and `serif` default to `text`, `mono` to
+    // `accent`. Line height is the Text item's own (serif: 0.95).
+    static QFont textFont(qreal size, const QVariantMap &opts = {});
+    static QFont monoFont(qreal size, const QVariantMap &opts = {});
+    static QFont serifFont(qreal size, const QVariantMap &opts = {});
+
+    Q_INVOKABLE QColor b(qreal a) const { return C::b(a); }
+    Q_INVOKABLE QColor w(qreal a) const { return C::w(a); }
+    Q_INVOKABLE QColor k(qreal a) const { return C::k(a); }
+    Q_INVOKABLE QFont t(qreal size, const QVariantMap &opts = {}) const { return textFont(size, opts); }
+    Q_INVOKABLE QFont mono(qreal size, const QVariantMap &opts = {}) const { return monoFont(size, opts); }
+    Q_INVOKABLE QFont serif(qreal size, const QVariantMap &opts = {}) const { return serifFont(size, opts); }
+
+private:
+    Theme() = default;
+};

@@ -1,0 +1,108 @@
+#pragma once
+// A loopback reseller panel: one real server per base address on 127.0.0.1
+// (https bases over TLS with a certificate made at start, trusted only by
+// clientSsl()). Each base answers "/api/v2/<path>" (opens the sealed request,
+// seals the reply) and "/api/<path>" (plain), scripted per path; it records
+// every request with its opened body.
+
+#include "core/panel_envelope.h"
+#include "support/http_server.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct PanelScript {
+    int status = 200;
+    nlohmann::ordered_json body = {{"status", "success"}};  // the reply object
+    // Builds the reply object from the request's "data" instead of `body`.
+    std::function<nlohmann::ordered_json(const nlohmann::ordered_json &data)> respond;
+    std::optional<QByteArray> raw;  // these bytes as they are instead of a (sealed) object
+    QByteArray contentType = "application/json; charset=utf-8";
+    QByteArray location;            // Location header, for 3xx statuses
+    int clockSkews = 0;             // this many sealed requests get a clock-skew reply first
+    nlohmann::ordered_json serverTime;  // its "server_time"; null: the panel's clock as a number
+    qint64 sealShiftSecs = 0;       // moves the sealed reply's time
+    // Faults of the exchange (LoopbackHttpServer).
+    int delayMs = 0;
+    int trickleBytes = 0;
+    int trickleMs = 0;
+    bool hang = false;
+    bool dropConnection = false;
+    bool truncate = false;
+
+    static PanelScript reply(nlohmann::ordered_json body, int status = 200) {
+        PanelScript s;
+        s.body = std::move(body);
+        s.status = status;
+        return s;
+    }
+};
+
+struct PanelPeerCall {
+    QString path;                // the panel path, e.g. "/ping"
+    bool v2 = false;             // came on the sealed route
+    bool opened = false;         // the sealed envelope opened, or the plain body parsed
+    nlohmann::ordered_json data; // the request body under "data"
+    nlohmann::ordered_json sent; // the JSON as it came (envelope or plain form)
+    QByteArray contentType;
+};
+
+class PanelPeer : public QObject {
+    Q_OBJECT
+public:
+    explicit PanelPeer(QObject *parent = nullptr);
+    ~PanelPeer() override;
+
+    // Starts one more base; answers its index (-1 when it cannot start).
+    int addBase(bool tls = false);
+    QString base(int index) const;  // "http(s)://127.0.0.1:PORT/api"
+    QStringList bases() const;
+    LoopbackHttpServer &server(int index);
+
+    // A base that does not know version 2 answers 404 on every sealed path.
+    void setKnowsV2(int index, bool knows);
+    void setKnowsPlain(int index, bool knows);
+    // The same script on both routes, or on one of them. Unscripted paths answer 404.
+    void script(int index, const QString &path, PanelScript s);
+    void scriptV2(int index, const QString &path, PanelScript s);
+    void scriptPlain(int index, const QString &path, PanelScript s);
+
+    const QList<PanelPeerCall> &calls(int index) const;
+    int totalCalls() const;
+    void clearCalls();
+
+    // The panel's clock runs this many seconds ahead of the device's.
+    void setClockAhead(qint64 secs);
+    // The panel's own envelope (the build's keys).
+    PanelEnvelope &envelope() { return *m_envelope; }
+
+    // Trusts only the peer's certificate.
+    QSslConfiguration clientSsl() const;
+
+private:
+    struct Base;
+    ServedReply handle(Base &b, const ServedRequest &req);
+
+    std::vector<std::unique_ptr<Base>> m_bases;
+    std::unique_ptr<PanelEnvelope> m_envelope;
+    qint64 m_ahead = 0;
+};
+
+// A self-signed certificate for 127.0.0.1 made with the openssl command line,
+// once per process; empty configurations when that fails.
+struct TestCertificate {
+    QSslConfiguration server;
+    QSslConfiguration client;
+    bool ok = false;
+};
+const TestCertificate &testCertificate();
