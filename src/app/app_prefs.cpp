@@ -177,9 +177,11 @@ QCoro::Task<> AppPrefs::rememberQuality(const QString &key, const QString &choic
     return writeText(QStringLiteral("quality_choices"), PrefJson::dump(object));
 }
 
-QString AppPrefs::catalogOrderName(const QString &section) const { return s(QStringLiteral("catalog_order_") + section); }
-QCoro::Task<> AppPrefs::setCatalogOrderName(const QString &section, const QString &name) {
-    return writeText(QStringLiteral("catalog_order_") + section, name);
+CatalogOrder AppPrefs::catalogOrder(const QString &section) const {
+    return CatalogOrder::parse(s(QStringLiteral("catalog_order_") + section));
+}
+QCoro::Task<> AppPrefs::setCatalogOrder(const QString &section, CatalogOrder order) {
+    return writeText(QStringLiteral("catalog_order_") + section, order.name());
 }
 
 QStringList AppPrefs::favorites(const QString &kind) const { return list(scoped(QStringLiteral("fav_") + kind)); }

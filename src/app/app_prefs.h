@@ -14,6 +14,7 @@
 #include "app/profiles.h"
 #include "app/watch_history.h"
 #include "core/live_url.h"
+#include "core/titles.h"
 #include "core/video_mode.h"
 
 #include <QDateTime>
@@ -88,9 +89,9 @@ public:
     QList<std::pair<QString, QString>> qualityChoices() const;
     QCoro::Task<> rememberQuality(const QString &key, const QString &choice);
 
-    // Stored name of the grids' order for a section ("movie" or "series").
-    QString catalogOrderName(const QString &section) const;
-    QCoro::Task<> setCatalogOrderName(const QString &section, const QString &name);
+    // The grids' order for a section ("movie" or "series"); newest by default.
+    CatalogOrder catalogOrder(const QString &section) const;
+    QCoro::Task<> setCatalogOrder(const QString &section, CatalogOrder order);
 
     // kind: "live", "movie" or "series"; newest first.
     QStringList favorites(const QString &kind) const;

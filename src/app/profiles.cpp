@@ -117,12 +117,17 @@ QCoro::Task<> AppPrefs::updateProfile(const QString &id, int color, bool kids, c
     return saveProfiles(list);
 }
 
+namespace {
+QList<Profile> without(QList<Profile> list, const QString &id) {
+    list.removeIf([&id](const Profile &p) { return p.id == id; });
+    return list;
+}
+} // namespace
+
 QCoro::Task<> AppPrefs::removeProfile(const QString &id) {
     const QString pid = id;
     if (pid == kMain) co_return;
-    QList<Profile> list = profiles();
-    list.removeIf([&](const Profile &p) { return p.id == pid; });
-    co_await saveProfiles(list);
+    co_await saveProfiles(without(profiles(), pid));
     // Every per-list record of the profile, in every list.
     const QString suffix = QLatin1Char('~') + pid;
     const QStringList keys = m_store->keys();

@@ -14,6 +14,13 @@ const QString kMarks = QStringLiteral("episode_marks");
 const QString kDurations = QStringLiteral("real_durations");
 const QString kRecentLive = QStringLiteral("recent_live");
 
+QCoro::Task<> readyTask() { co_return; }
+QCoro::Task<bool> readyBool(bool value) { co_return value; }
+QCoro::Task<bool> trueAfter(QCoro::Task<> write) {
+    co_await std::move(write);
+    co_return true;
+}
+
 double ratio(qint64 pos, qint64 dur) {
     if (dur <= 0) return 0.0;
     return std::clamp(double(pos) / double(dur), 0.0, 1.0);
@@ -106,12 +113,14 @@ std::optional<WatchEntry> AppPrefs::findSeries(const QString &seriesId) const {
     return std::nullopt;
 }
 
+// The public entry points build their job outside any coroutine frame: GCC 12
+// miscompiles lambdas that copy a coroutine's reference parameters.
 QCoro::Task<> AppPrefs::saveHistory(const WatchEntry &entry) {
-    if (entry.id.isEmpty()) co_return;
-    co_await inHistoryQueue([this, entry] { return writeHistory(entry); });
+    if (entry.id.isEmpty()) return readyTask();
+    return inHistoryQueue([this, entry] { return writeHistory(entry); });
 }
 
-QCoro::Task<> AppPrefs::writeHistory(WatchEntry entry) {
+QCoro::Task<> AppPrefs::writeHistory(WatchEntry entry) {  // not a coroutine: the write is done on return
     QList<WatchEntry> list = history();
     list.removeIf([&](const WatchEntry &old) {
         if (entry.isEpisode() && old.isEpisode()) return old.seriesId == entry.seriesId;
@@ -124,11 +133,11 @@ QCoro::Task<> AppPrefs::writeHistory(WatchEntry entry) {
     }
     auto array = nlohmann::ordered_json::array();
     for (qsizetype i = 0; i < list.size() && i < kHistoryMax; ++i) array.push_back(list[i].toJson());
-    co_await writeText(scoped(kHistory), PrefJson::dump(array));
+    return writeText(scoped(kHistory), PrefJson::dump(array));
 }
 
 QCoro::Task<> AppPrefs::removeHistory(const WatchEntry &entry) {
-    co_await inHistoryQueue([this, entry] { return doRemoveHistory(entry); });
+    return inHistoryQueue([this, entry] { return doRemoveHistory(entry); });
 }
 
 QCoro::Task<> AppPrefs::doRemoveHistory(WatchEntry entry) {
@@ -140,11 +149,11 @@ QCoro::Task<> AppPrefs::doRemoveHistory(WatchEntry entry) {
     });
     auto array = nlohmann::ordered_json::array();
     for (const WatchEntry &e : list) array.push_back(e.toJson());
-    co_await writeText(scoped(kHistory), PrefJson::dump(array));
+    return writeText(scoped(kHistory), PrefJson::dump(array));
 }
 
 QCoro::Task<> AppPrefs::clearPlaybackHistory() {
-    co_await inHistoryQueue([this] { return doClearPlaybackHistory(); });
+    return inHistoryQueue([this] { return doClearPlaybackHistory(); });
 }
 
 QCoro::Task<> AppPrefs::doClearPlaybackHistory() {
@@ -187,9 +196,10 @@ std::optional<EpisodeMark> AppPrefs::episodeMark(const QString &seriesId, const 
 
 QCoro::Task<> AppPrefs::saveEpisodeMark(const QString &seriesId, const QString &episodeId, bool done, qint64 durMs,
                                         qint64 posMs) {
-    if (seriesId.isEmpty() || episodeId.isEmpty()) co_return;
-    const QString s = seriesId, e = episodeId;
-    co_await inHistoryQueue([this, s, e, done, durMs, posMs] { return writeEpisodeMark(s, e, done, durMs, posMs); });
+    if (seriesId.isEmpty() || episodeId.isEmpty()) return readyTask();
+    return inHistoryQueue([this, seriesId, episodeId, done, durMs, posMs] {
+        return writeEpisodeMark(seriesId, episodeId, done, durMs, posMs);
+    });
 }
 
 QCoro::Task<> AppPrefs::writeEpisodeMark(QString seriesId, QString episodeId, bool done, qint64 durMs, qint64 posMs) {
@@ -222,7 +232,7 @@ QCoro::Task<> AppPrefs::writeEpisodeMark(QString seriesId, QString episodeId, bo
 
     auto write = writeText(key, PrefJson::dump(marks));
     cacheNote(m_marksCache, key);
-    co_await std::move(write);
+    return write;
 }
 
 // ---- measured durations ----
@@ -253,16 +263,15 @@ qint64 AppPrefs::realDurationMs(const QString &movieId) const {
 }
 
 QCoro::Task<bool> AppPrefs::rememberDuration(const QString &movieId, qint64 ms) {
-    if (ms < 1000 || movieId.isEmpty()) co_return false;
+    if (ms < 1000 || movieId.isEmpty()) return readyBool(false);
     const QString key = scoped(kDurations);
     nlohmann::ordered_json durs = readDurs();
     const std::string name = "movie:" + movieId.toStdString();
     qint64 old = 0;
     if (auto it = durs.find(name); it != durs.end()) old = PrefJson::intOf(*it, 0);
-    if (std::llabs(old - ms) < 1000) co_return false;
+    if (std::llabs(old - ms) < 1000) return readyBool(false);
     durs.erase(name);
     durs[name] = ms;
     while (durs.size() > size_t(kDurationsMax)) durs.erase(durs.begin());
-    co_await writeText(key, PrefJson::dump(durs));
-    co_return true;
+    return trueAfter(writeText(key, PrefJson::dump(durs)));
 }

@@ -143,7 +143,8 @@ struct ParsedPart {
     QByteArray cacheBytes;
 };
 
-// Parses the whole reply body of a part (invalid UTF-8 is replaced first).
+// Parses the whole reply body of a part (invalid UTF-8 is replaced first, a
+// leading byte-order mark skipped).
 // Nothing when the body is not one JSON array; elements that are not objects
 // are dropped. Never throws. Takes the body by value: move it in, so that the
 // padding simdjson needs does not keep a second copy alive.
@@ -155,8 +156,9 @@ struct CachedPart {
     CatalogItems items;
 };
 
-// Nothing unless the file is a JSON object whose "at" is an integer and whose
-// "items" is an array; non-object rows are dropped. Never throws.
+// Nothing unless the file is valid UTF-8 and a JSON object whose "at" is an
+// integer and whose "items" is an array; non-object rows are dropped. Never
+// throws.
 std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fileBytes);
 
 // Rows for a list already in hand, as a compact JSON array that parses back

@@ -89,9 +89,10 @@ std::string_view trimJsonSpace(std::string_view s) {
     return s;
 }
 
+// -?(0|[1-9][0-9]*), the JSON grammar of an integer.
 bool isJsonIntegerToken(std::string_view s) {
     if (!s.empty() && s.front() == '-') s.remove_prefix(1);
-    if (s.empty()) return false;
+    if (s.empty() || (s.front() == '0' && s.size() > 1)) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
@@ -221,20 +222,29 @@ public:
     }
 
     // Appends the cut row: kept members in list order, compact.
-    void writeCut(QByteArray &out) const {
-        out.append('{');
+    void writeCut(QByteArray &out, qsizetype &used) const {
+        qsizetype need = 2;
+        for (std::size_t i = 0; i < m_members.size(); ++i)
+            if (m_slots[i].present) need += qsizetype(m_members[i].size() + m_slots[i].raw.size()) + 4;
+        if (used + need > out.size()) out.resize(std::max(out.size() * 2, used + need + 4096));
+        char *d = out.data() + used;
+        *d++ = '{';
         bool first = true;
         for (std::size_t i = 0; i < m_members.size(); ++i) {
             const Slot &s = m_slots[i];
             if (!s.present) continue;
-            if (!first) out.append(',');
+            if (!first) *d++ = ',';
             first = false;
-            out.append('"');
-            out.append(m_members[i].data(), qsizetype(m_members[i].size()));
-            out.append("\":", 2);
-            out.append(s.raw.data(), qsizetype(s.raw.size()));
+            *d++ = '"';
+            std::memcpy(d, m_members[i].data(), m_members[i].size());
+            d += m_members[i].size();
+            *d++ = '"';
+            *d++ = ':';
+            std::memcpy(d, s.raw.data(), s.raw.size());
+            d += s.raw.size();
         }
-        out.append('}');
+        *d++ = '}';
+        used = d - out.data();
     }
 
 private:
@@ -363,9 +373,12 @@ private:
                 od::json_type elementType;
                 if (auto err = element.type().get(elementType)) return err;
                 if (auto err = scalar(s, element, elementType)) return err;
-                m_backdrop.assign("[");
-                m_backdrop.append(s.raw);
-                m_backdrop.append("]");
+                std::string wrapped;
+                wrapped.reserve(s.raw.size() + 2);
+                wrapped.push_back('[');
+                wrapped.append(s.raw.data(), s.raw.size());
+                wrapped.push_back(']');
+                m_backdrop.swap(wrapped);
                 s.raw = m_backdrop;
                 s.present = true;
                 break;
@@ -520,8 +533,11 @@ error_code readRows(od::array &rows, RowReader &reader, QByteArray *cut, Build b
     if (auto err = rows.count_elements().get(count)) return err;
     auto items = std::make_shared<std::vector<T>>();
     items->reserve(count);
-    if (cut) cut->append('[');
-    bool first = true;
+    qsizetype used = 0;
+    if (cut) {
+        if (cut->size() < 2) cut->resize(4096);
+        cut->data()[used++] = '[';
+    }
     for (auto elementResult : rows) {
         od::value element;
         if (auto err = std::move(elementResult).get(element)) return err;
@@ -533,12 +549,18 @@ error_code readRows(od::array &rows, RowReader &reader, QByteArray *cut, Build b
         if (auto err = reader.read(obj)) return err;
         items->push_back(build(reader));
         if (cut) {
-            if (!first) cut->append(',');
-            first = false;
-            reader.writeCut(*cut);
+            if (used > 1) {
+                if (used + 1 > cut->size()) cut->resize(cut->size() * 2);
+                cut->data()[used++] = ',';
+            }
+            reader.writeCut(*cut, used);
         }
     }
-    if (cut) cut->append(']');
+    if (cut) {
+        if (used + 1 > cut->size()) cut->resize(used + 1);
+        cut->data()[used++] = ']';
+        cut->truncate(used);
+    }
     items->shrink_to_fit();
     out = std::shared_ptr<const std::vector<T>>(std::move(items));
     return simdjson::SUCCESS;
@@ -556,16 +578,22 @@ error_code readPartRows(CatalogPart part, od::array &rows, QByteArray *cut, Cata
     return simdjson::INCORRECT_TYPE;
 }
 
-// Makes the bytes valid UTF-8 (malformed sequences replaced) with the padding
+// The bytes as simdjson reads them: valid UTF-8 (malformed sequences
+// replaced, or nothing when `repair` is off), a leading byte-order mark
+// skipped as the other provider replies' decoder does, and the padding
 // simdjson reads past the end.
-simdjson::padded_string_view prepare(QByteArray &bytes) {
-    if (!simdjson::validate_utf8(bytes.constData(), std::size_t(bytes.size())))
+std::optional<simdjson::padded_string_view> prepare(QByteArray &bytes, bool repair) {
+    if (!simdjson::validate_utf8(bytes.constData(), std::size_t(bytes.size()))) {
+        if (!repair) return std::nullopt;
         bytes = QString::fromUtf8(bytes).toUtf8();
+    }
     const qsizetype size = bytes.size();
     // simdjson only reads the padding; what it holds does not matter.
     if (bytes.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
         bytes.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
-    return simdjson::padded_string_view(bytes.constData(), std::size_t(size), std::size_t(bytes.capacity()));
+    const std::size_t skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return simdjson::padded_string_view(bytes.constData() + skip, std::size_t(size) - skip,
+                                        std::size_t(bytes.capacity()) - skip);
 }
 
 // Anything after the root value makes the text something other than JSON.
@@ -578,14 +606,17 @@ bool hasTrailingContent(od::document &doc) {
 
 std::optional<ParsedPart> parseCatalogPart(CatalogPart part, QByteArray body) {
     try {
-        const auto json = prepare(body);
+        const auto json = prepare(body, true);
+        if (!json) return std::nullopt;
         od::parser parser;
         od::document doc;
-        if (parser.iterate(json).get(doc)) return std::nullopt;
+        if (parser.iterate(*json).get(doc)) return std::nullopt;
         od::array rows;
         if (doc.get_array().get(rows)) return std::nullopt;
         ParsedPart out{emptyCatalogItems(part), {}};
-        out.cacheBytes.reserve(body.size() + 2);
+        // The cut rows are never longer than the reply; pages never written
+        // are never touched.
+        out.cacheBytes.resize(body.size() + 2);
         if (readPartRows(part, rows, &out.cacheBytes, out.items)) return std::nullopt;
         if (hasTrailingContent(doc)) return std::nullopt;
         out.cacheBytes.squeeze();
@@ -598,10 +629,12 @@ std::optional<ParsedPart> parseCatalogPart(CatalogPart part, QByteArray body) {
 
 std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fileBytes) {
     try {
-        const auto json = prepare(fileBytes);
+        // Our own files are valid UTF-8; anything else is a damaged file.
+        const auto json = prepare(fileBytes, false);
+        if (!json) return std::nullopt;
         od::parser parser;
         od::document doc;
-        if (parser.iterate(json).get(doc)) return std::nullopt;
+        if (parser.iterate(*json).get(doc)) return std::nullopt;
         od::object root;
         if (doc.get_object().get(root)) return std::nullopt;
         std::optional<qint64> at;

@@ -218,7 +218,9 @@ QCoro::Task<> fetchPreview(XtreamClient client, QString movieId, std::shared_ptr
 QCoro::Task<MovieInfo> awaitPreview(std::shared_ptr<PreviewEntry> entry) {
     co_await entry->done;
     if (entry->error) std::rethrow_exception(entry->error);
-    co_return *entry->info;
+    // A named copy: several awaiters read the same entry.
+    MovieInfo info = *entry->info;
+    co_return info;
 }
 
 } // namespace

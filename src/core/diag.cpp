@@ -82,7 +82,7 @@ void diag(const QString &text) {
     HttpRequest request;
     request.url = address;
     request.method = "POST";
-    request.headers.append({"Content-Type", "text/plain; charset=utf-8"});
+    request.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("text/plain; charset=utf-8")));
     request.body = diagLine(text).toUtf8();
     request.timeoutMs = 10000;
     request.redirects = Redirects::Never;

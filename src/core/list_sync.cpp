@@ -1,8 +1,8 @@
 #include "core/list_sync.h"
 
-#include "core/background.h"
 #include "core/clock.h"
 #include "core/latch.h"
+#include "core/off_loop.h"
 #include "core/tasks.h"
 
 #include <array>
@@ -80,8 +80,8 @@ QCoro::Task<std::optional<ParsedPart>> ListSync::fetch(XtreamClient client, QStr
     // came in: that is the parse chain.
     std::optional<ParsedPart> parsed;
     try {
-        auto result = co_await runInBackground(
-            [p = *which, body = std::move(bytes)]() mutable { return parseCatalogPart(p, std::move(body)); });
+        auto job = [p = *which, body = std::move(bytes)]() mutable { return parseCatalogPart(p, std::move(body)); };
+        auto result = co_await runOffLoop(std::move(job));
         parsed = std::move(result);
     } catch (...) {
         parsed.reset();
@@ -91,7 +91,8 @@ QCoro::Task<std::optional<ParsedPart>> ListSync::fetch(XtreamClient client, QStr
 
 QCoro::Task<> ListSync::runFlight(XtreamClient client, QString part, std::shared_ptr<Flight> flight,
                                   std::function<void(const std::optional<ParsedPart> &)> done) {
-    auto result = co_await fetch(std::move(client), part, {});
+    const AbandonFn never;
+    auto result = co_await fetch(std::move(client), part, never);
     flight->result = std::move(result);
     if (done) done(flight->result);
     flight->done.set();
@@ -109,7 +110,8 @@ QCoro::Task<std::optional<CatalogCache::Read>> ListSync::readCache(QString key) 
     if (folder.isEmpty()) co_return std::nullopt;
     std::optional<CatalogCache::Read> read;
     try {
-        auto result = co_await runInBackground([folder] { return CatalogCache::read(folder); });
+        auto job = [folder] { return CatalogCache::read(folder); };
+        auto result = co_await runOffLoop(std::move(job));
         read = std::move(result);
     } catch (...) {
         read.reset();
@@ -123,8 +125,8 @@ QCoro::Task<bool> ListSync::writeCache(QString key, QHash<QString, QByteArray> p
     const qint64 at = Clock::get().nowMs();
     bool ok = false;
     try {
-        auto written = co_await runInBackground(
-            [folder, parts = std::move(parts), at] { return CatalogCache::write(folder, parts, at); });
+        auto job = [folder, parts = std::move(parts), at] { return CatalogCache::write(folder, parts, at); };
+        auto written = co_await runOffLoop(std::move(job));
         ok = written;
     } catch (...) {
         ok = false;
@@ -226,7 +228,8 @@ QCoro::Task<> ListSync::fill(std::shared_ptr<OpenState> state, XtreamClient clie
             overtaken = true;
             break;
         }
-        auto again = co_await fetch(client, name, {});
+        const AbandonFn never;
+        auto again = co_await fetch(client, name, never);
         result = std::move(again);
     }
     if (!overtaken && current() && result) co_await waitGate();
@@ -355,7 +358,8 @@ QCoro::Task<> ListSync::runRetry(XtreamClient client, std::shared_ptr<Catalog> c
     const auto which = catalogPartFromName(part);
     const QString listKeyText = listKey(client.login());
     try {
-        auto got = co_await fetch(std::move(client), part, {});
+        const AbandonFn never;
+        auto got = co_await fetch(std::move(client), part, never);
         if (got && which && catalog && current()) {
             catalog->set(*which, std::move(got->items));
             catalog->removeFailed(part);
@@ -398,7 +402,9 @@ void ListSync::drop(const XtreamLogin &login) {
     runDetached(
         [](QString dir) -> QCoro::Task<> {
             try {
-                co_await runInBackground([dir] { CatalogCache::remove(dir); });
+                auto job = [dir] { return CatalogCache::remove(dir); };
+                auto removed = co_await runOffLoop(std::move(job));
+                Q_UNUSED(removed);
             } catch (...) {
             }
         }(folder),

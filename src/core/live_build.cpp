@@ -86,16 +86,17 @@ public:
     // Runs until done or until the monotonic clock passes `deadlineMs` (checked
     // every few items); true when the build is complete.
     bool run(qint64 deadlineMs) {
-        const auto due = [&](qsizetype i) {
-            return deadlineMs >= 0 && (i & 63) == 63 && Clock::get().monotonicMs() >= deadlineMs;
+        int done = 0;
+        const auto due = [&]() {
+            return deadlineMs >= 0 && (++done & 63) == 0 && Clock::get().monotonicMs() >= deadlineMs;
         };
         const qsizetype n = qsizetype(m_streams.size());
         for (; m_i < n; ++m_i) {
-            if (due(m_i)) return false;
+            if (due()) return false;
             addStream(m_i);
         }
         for (; m_g < m_order.size(); ++m_g) {
-            if (due(m_g)) return false;
+            if (due()) return false;
             finishGroup(*m_order[m_g]);
         }
         if (m_setList.isEmpty() && !m_build.sets.isEmpty()) {
@@ -103,7 +104,7 @@ public:
             for (auto it = m_build.sets.begin(); it != m_build.sets.end(); ++it) m_setList.append(&it.value());
         }
         for (; m_s < m_setList.size(); ++m_s) {
-            if (due(m_s)) return false;
+            if (due()) return false;
             finishSet(*m_setList[m_s]);
         }
         return true;

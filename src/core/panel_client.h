@@ -31,7 +31,15 @@ public:
     virtual std::optional<nlohmann::ordered_json> deviceInfo() const = 0;
 };
 
+// Not an aggregate on purpose: GCC 12 destroys aggregate temporaries twice when
+// they are arguments inside a coroutine (a default `= {}` or `PanelPostOptions{}`).
 struct PanelPostOptions {
+    PanelPostOptions() = default;
+    PanelPostOptions(const PanelPostOptions &) = default;
+    PanelPostOptions(PanelPostOptions &&) = default;
+    PanelPostOptions &operator=(const PanelPostOptions &) = default;
+    PanelPostOptions &operator=(PanelPostOptions &&) = default;
+
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();  // added to the identity fields
     qint64 timeoutMs = 15000;     // one HTTP exchange, per base
     bool single = false;          // only the first candidate base

@@ -7,14 +7,29 @@
 
 #include <optional>
 
+// Not an aggregate: GCC 12 mishandles aggregate temporaries inside coroutines.
 struct PanelResponse {
+    PanelResponse() = default;
+    PanelResponse(const PanelResponse &) = default;
+    PanelResponse(PanelResponse &&) = default;
+    PanelResponse &operator=(const PanelResponse &) = default;
+    PanelResponse &operator=(PanelResponse &&) = default;
+
     bool failed = false;    // no base gave a usable answer, or a server error ended the call
     bool notFound = false;  // the endpoint does not exist on the panel
     std::optional<nlohmann::ordered_json> body;  // the reply object
     std::optional<QString> base;                 // the base that answered
 
-    static PanelResponse makeFailed() { return PanelResponse{true, false, std::nullopt, std::nullopt}; }
-    static PanelResponse makeNotFound() { return PanelResponse{false, true, std::nullopt, std::nullopt}; }
+    static PanelResponse makeFailed() {
+        PanelResponse r;
+        r.failed = true;
+        return r;
+    }
+    static PanelResponse makeNotFound() {
+        PanelResponse r;
+        r.notFound = true;
+        return r;
+    }
 
     // body["data"] when it is an object.
     std::optional<nlohmann::ordered_json> data() const {

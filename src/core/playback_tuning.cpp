@@ -25,10 +25,10 @@ PlaybackTuning PlaybackTuning::of(bool android, bool live, VideoMode mode) {
             {"cache-on-disk", "no"},
             {"ao", "audiotrack,opensles"},
         };
-        if (!live) t.mpv.append({"network-timeout", "15"});
-        t.mpv.append({"stream-lavf-o", live ? "reconnect=1,reconnect_streamed=1,reconnect_delay_max=2"
-                                            : "reconnect=1,reconnect_delay_max=4"});
-        t.mpv.append({"vd-lavc-skiploopfilter", "nonref"});
+        if (!live) t.mpv.append(std::pair<QString, QString>("network-timeout", "15"));
+        t.mpv.append(std::pair<QString, QString>("stream-lavf-o", live ? "reconnect=1,reconnect_streamed=1,reconnect_delay_max=2"
+                                            : "reconnect=1,reconnect_delay_max=4"));
+        t.mpv.append(std::pair<QString, QString>("vd-lavc-skiploopfilter", "nonref"));
         t.mpv.append(liveBase);
         t.vo = QStringLiteral("gpu");
         t.hwdec = QStringLiteral("mediacodec,mediacodec-copy");
@@ -37,9 +37,9 @@ PlaybackTuning PlaybackTuning::of(bool android, bool live, VideoMode mode) {
 
     t.mpv = liveBase;
     if (live) {
-        t.mpv.append({"cache-secs", "2"});
-        t.mpv.append({"demuxer-readahead-secs", "2"});
-        t.mpv.append({"audio-buffer", "0.2"});
+        t.mpv.append(std::pair<QString, QString>("cache-secs", "2"));
+        t.mpv.append(std::pair<QString, QString>("demuxer-readahead-secs", "2"));
+        t.mpv.append(std::pair<QString, QString>("audio-buffer", "0.2"));
     }
     return t;
 }

@@ -28,7 +28,14 @@ struct Probe {
         if (finished) return;
         finished = true;
         code = status;
-        if (reply) reply->abort();  // stops a stream we do not want to read; re-entry is a no-op
+        // Stop a stream we do not want to read, from the loop rather than inside
+        // one of the reply's own signals (Qt warns when an error arrives twice).
+        if (QNetworkReply *r = reply) {
+            QMetaObject::invokeMethod(r, [r] {
+                r->abort();
+                r->deleteLater();
+            }, Qt::QueuedConnection);
+        }
         done.set();
     }
 
@@ -86,8 +93,8 @@ QCoro::Task<StreamStatus> fetchStreamStatus(QString address, QNetworkAccessManag
 
     if (!probe->finished) co_await probe->done;
     deadline.reset();
-    // Deferred: we may be resuming inside one of the reply's own signals.
-    if (probe->reply) probe->reply->deleteLater();
+    // Deferred: we may be resuming inside one of the reply's own signals. The
+    // reply itself goes with the queued abort above.
     if (own) own.release()->deleteLater();
 
     StreamStatus out;

@@ -6,7 +6,10 @@
 #include "core/xtream_error.h"
 #include "core/xtream_http_date.h"
 
+#include <QNetworkAccessManager>
 #include <QUrl>
+
+#include <memory>
 
 #include <climits>
 
@@ -72,7 +75,12 @@ QCoro::Task<XtreamClient::Reply> XtreamClient::get(QString address, qint64 timeo
     request.url = url;
     request.timeoutMs = timeoutMs;
     request.maxBytes = maxBytes;
-    HttpResponse response = co_await httpFetch(std::move(request));
+    // A client for this request alone. Closed with deleteLater: the exchange can end
+    // inside one of the reply's own signals (a time-out aborts it), where deleting
+    // the manager, and with it the reply, at once would pull the floor away.
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> nam(
+        new QNetworkAccessManager, [](QNetworkAccessManager *m) { m->deleteLater(); });
+    HttpResponse response = co_await httpFetch(std::move(request), nam.get());
 
     if (response.status == 429) {
         std::optional<QString> retryAfter;

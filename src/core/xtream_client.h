@@ -21,6 +21,7 @@
 // Parse the bytes off the main loop (runInBackground); they may hold invalid
 // UTF-8 (utf8Repaired() in xtream_json.h mends it).
 
+#include "core/xtream_error.h"
 #include "core/xtream_json.h"
 #include "core/xtream_login.h"
 

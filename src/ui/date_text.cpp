@@ -1,6 +1,6 @@
 #include "ui/date_text.h"
 
-#include "ui/strings.h"
+#include "ui/ui_strings.h"
 
 #include <QQmlEngine>
 

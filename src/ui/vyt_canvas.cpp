@@ -2,6 +2,8 @@
 
 #include "ui/vyt_env.h"
 
+#include <QQuickWindow>
+
 VytCanvas::VytCanvas(QQuickItem *parent) : QQuickItem(parent) {
     connect(VytEnv::notifier(), &VytEnvNotifier::changed, this, &VytCanvas::relayout);
     connect(this, &VytCanvas::layoutChanged, this, [this] {

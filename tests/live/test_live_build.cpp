@@ -292,8 +292,11 @@ private slots:
         QFETCH(QStringList, order);
         QList<LiveVariantPtr> vs;
         for (int i = 0; i < tags.size(); ++i) vs << variant(tags[i], i);
-        // The second FHD of "remembered by tag" carries a distinct label.
-        if (QTest::currentDataTag() == QByteArray("remembered by tag")) vs[0]->label = "FHD 1";
+        // In "remembered by tag" no label equals the remembered text, so the tag decides.
+        if (QTest::currentDataTag() == QByteArray("remembered by tag")) {
+            vs[0]->label = "FHD 1";
+            vs[1]->label = "FHD 2";
+        }
         const auto out = LiveGroups::playOrder(vs, preferred >= 0 ? vs[preferred] : nullptr, remembered);
         QStringList got;
         for (const auto &v : out) got << QString::number(v->order);

@@ -309,7 +309,7 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
-        Panel p({false, false});
+        Panel p({false});
         p.peer.setKnowsV2(0, false);
         PanelScript s;
         s.raw = bytes;

@@ -106,6 +106,8 @@ QByteArray join(std::initializer_list<std::string_view> parts) {
     return b;
 }
 
+QByteArray qb(std::string_view v) { return QByteArray(v.data(), qsizetype(v.size())); }
+
 QByteArray yearOf(Rng &rng) { return QByteArray::number(1950 + rng.below(76)); }
 
 QByteArray titleOf(Rng &rng) {
@@ -140,14 +142,14 @@ QByteArray peopleOf(Rng &rng, int n) {
     QByteArray s;
     for (int i = 0; i < n; ++i) {
         if (i) s += ", ";
-        s += QByteArray(rng.pick(kPeople).data(), qsizetype(rng.pick(kPeople).size()));
+        s += qb(rng.pick(kPeople));
     }
     return s;
 }
 
 QByteArray genresOf(Rng &rng) {
-    QByteArray g(rng.pick(kGenre).data());
-    if (rng.chance(50)) g += ", " + QByteArray(rng.pick(kGenre).data());
+    QByteArray g = qb(rng.pick(kGenre));
+    if (rng.chance(50)) g += ", " + qb(rng.pick(kGenre));
     return g;
 }
 
@@ -204,7 +206,7 @@ QByteArray generateLiveStreams(int count, int categories, std::uint64_t seed) {
     while (id < count) {
         // One channel: a base name and up to four quality variants of it.
         QByteArray base = join({rng.pick(kCountry), ": ", rng.pick(kChannels)});
-        if (rng.chance(30)) base += " " + QByteArray(rng.pick(kRegion).data());
+        if (rng.chance(30)) base += " " + qb(rng.pick(kRegion));
         if (rng.chance(10)) base += " " + QByteArray::number(1 + rng.below(9));
         const int variants = 1 + rng.below(4);
         const int cat = categoryFor(rng, categories);

@@ -1,4 +1,4 @@
-#include "ui/strings.h"
+#include "ui/ui_strings.h"
 
 #include "core/panel_settings.h"
 

@@ -1,0 +1,89 @@
+// Parse time of the largest catalogue parts off the main loop: the provider's
+// reply to items plus cut rows, and the cache file back to items.
+#include "core/catalog.h"
+#include "core/titles.h"
+#include "support/catalog_gen.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Best of a few runs; each run's result is freed outside the timing.
+template <typename F>
+double best(int runs, const F &fn) {
+    double out = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        [[maybe_unused]] auto result = fn();
+        out = std::min(out, double(t.nsecsElapsed()) / 1e6);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const CatalogSizes sizes;
+    const QByteArray vod = generateVodStreams(sizes.vod, sizes.vodCats, sizes.seed);
+    const QByteArray live = generateLiveStreams(sizes.live, sizes.liveCats, sizes.seed);
+    const QByteArray series = generateSeries(sizes.series, sizes.seriesCats, sizes.seed);
+
+    QByteArray cut;
+    const double vodMs = best(3, [&] {
+        auto parsed = parseCatalogPart(CatalogPart::vod, vod);
+        if (!parsed || catalogItemCount(parsed->items) != sizes.vod) std::abort();
+        cut = parsed->cacheBytes;
+        return parsed;
+    });
+    const QByteArray file = "{\"at\":1,\"items\":" + cut + "}";
+    const double cacheMs = best(3, [&] {
+        auto cached = parseCatalogCacheFile(CatalogPart::vod, file);
+        if (!cached || catalogItemCount(cached->items) != sizes.vod) std::abort();
+        return cached;
+    });
+    const double liveMs = best(3, [&] {
+        auto parsed = parseCatalogPart(CatalogPart::live, live);
+        if (!parsed) std::abort();
+        return parsed;
+    });
+    const double seriesMs = best(3, [&] {
+        auto parsed = parseCatalogPart(CatalogPart::series, series);
+        if (!parsed) std::abort();
+        return parsed;
+    });
+    // Title keys and folded names of every movie, as search and matching
+    // compute them on first use.
+    auto movies = parseCatalogPart(CatalogPart::vod, vod);
+    const auto &list = *std::get<VodList>(movies->items);
+    const double keyMs = best(1, [&] {
+        qsizetype n = 0;
+        for (const VodItem &v : list) n += v.matchKey().size();
+        return n;
+    });
+    const double foldMs = best(3, [&] {
+        qsizetype n = 0;
+        for (const VodItem &v : list) n += foldText(v.name).size();
+        return n;
+    });
+    const double tagsMs = best(1, [&] {
+        qsizetype n = 0;
+        for (const VodItem &v : list) n += versionTags(splitYear(v.name).first).first.size();
+        return n;
+    });
+
+    std::printf("bench catalog_parse_vod_mb: %.1f MB\n", double(vod.size()) / 1e6);
+    std::printf("bench catalog_parse_vod_ms: %.0f ms\n", vodMs);
+    std::printf("bench catalog_parse_vod_cache_ms: %.0f ms\n", cacheMs);
+    std::printf("bench catalog_parse_live_ms: %.0f ms\n", liveMs);
+    std::printf("bench catalog_parse_series_ms: %.0f ms\n", seriesMs);
+    std::printf("bench catalog_cut_ratio: %.2f ratio\n", double(cut.size()) / double(vod.size()));
+    std::printf("bench title_key_vod_ms: %.0f ms\n", keyMs);
+    std::printf("bench fold_text_vod_ms: %.0f ms\n", foldMs);
+    std::printf("bench version_tags_vod_ms: %.0f ms\n", tagsMs);
+    return 0;
+}

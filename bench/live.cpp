@@ -1,0 +1,109 @@
+// Live grouping, address plans and guide parsing on a provider-sized catalogue.
+// Prints `bench NAME: VALUE UNIT` lines.
+
+#include "core/catalog.h"
+#include "core/epg.h"
+#include "core/live_build.h"
+#include "core/live_url.h"
+#include "support/catalog_gen.h"
+#include "support/sync_wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QStringList builtInTags() {
+    QStringList t{"FHD",      "HD",       "SD",        "4K",     "UHD",   "FHD ALT",   "HD ALT", "UHD ALT",
+                  "SD ALT",   "HD ALT 01", "HD ALT 02", "FHD H265", "FHD²", "HD²",       "SD²",    "4K²",
+                  "FHD³",     "HD³",      "SD³",       "FHD H265²", "FULL HD", "FHD2",   "HD2",    "SD2"};
+    LiveGroups::sortByLength(t);
+    return t;
+}
+
+void print(const char *name, double value, const char *unit) {
+    std::printf("bench %s: %.1f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int streams = 60000;
+    const QStringList tags = builtInTags();
+
+    auto parsed = parseCatalogPart(CatalogPart::live, generateLiveStreams(streams, 120));
+    if (!parsed) {
+        std::fprintf(stderr, "generated live part did not parse\n");
+        return 1;
+    }
+    const LiveList live = std::get<LiveList>(parsed->items);
+    print("live_streams", double(live->size()), "streams");
+
+    // One pass, as a reference for the sliced build.
+    QElapsedTimer t;
+    t.start();
+    const LiveBuild whole = LiveGroups::build(*live, tags, true);
+    print("live_group_onepass_ms", t.nsecsElapsed() / 1e6, "ms");
+
+    // The sliced build the session runs, with a zero timer measuring how long the
+    // loop is kept from turning.
+    qint64 longestNs = 0;
+    QElapsedTimer gap;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestNs = std::max(longestNs, gap.nsecsElapsed());
+        gap.restart();
+    });
+    probe.start();
+    gap.start();
+    t.restart();
+    const LiveBuildPtr build = syncWait(LiveGroups::buildSliced(live, tags, true));
+    const double groupMs = t.nsecsElapsed() / 1e6;
+    longestNs = std::max(longestNs, gap.nsecsElapsed());
+    probe.stop();
+    print("live_group_ms", groupMs, "ms");
+    print("live_max_block_ms", longestNs / 1e6, "ms");
+    print("live_groups", double(build->byStreamId.size() ? [&] {
+              qsizetype n = 0;
+              for (const auto &g : build->byCategory) n += g.size();
+              return n;
+          }() : 0),
+          "groups");
+    if (whole.byStreamId.size() != build->byStreamId.size()) {
+        std::fprintf(stderr, "sliced and one-pass builds differ\n");
+        return 1;
+    }
+
+    // A candidate plan for every group, as the live screen makes on tuning.
+    LiveUrlMemory memory;
+    memory.remember("http://provider.example:8080", "root_ts");
+    const LiveUrlAccount account{"http://provider.example:8080", "http://provider.example:8080", "user", "pass"};
+    qsizetype candidates = 0;
+    t.restart();
+    for (const auto &groups : build->byCategory) {
+        for (const auto &g : groups) {
+            const auto order = LiveGroups::playOrder(build->setOf(*g).variants, nullptr, QStringLiteral("HD"));
+            candidates += LiveUrl::plan(memory, LiveGroups::streamIds(order), account).size();
+        }
+    }
+    print("live_plan_ms", t.nsecsElapsed() / 1e6, "ms");
+    print("live_plan_candidates", double(candidates), "addresses");
+
+    // The full guide of 500 channels over 7 days (30-minute programmes).
+    const int channels = 500, perChannel = 7 * 48;
+    QList<QByteArray> replies;
+    replies.reserve(channels);
+    for (int c = 0; c < channels; ++c) replies.append(generateEpg(c + 1, perChannel, 1767225600 - 86400));
+    qsizetype items = 0;
+    t.restart();
+    for (const QByteArray &r : replies) items += EpgItem::parseReply(r, 30).size();
+    print("epg_parse_ms", t.nsecsElapsed() / 1e6, "ms");
+    print("epg_items", double(items), "items");
+    return 0;
+}
