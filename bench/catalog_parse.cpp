@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -24,6 +26,20 @@ double best(int runs, const F &fn) {
     return out;
 }
 
+// Resident and peak resident memory of this process in MB (Linux).
+double statusMb(const char *field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -32,6 +48,19 @@ int main(int argc, char **argv) {
     const QByteArray vod = generateVodStreams(sizes.vod, sizes.vodCats, sizes.seed);
     const QByteArray live = generateLiveStreams(sizes.live, sizes.liveCats, sizes.seed);
     const QByteArray series = generateSeries(sizes.series, sizes.seriesCats, sizes.seed);
+
+    // Memory the parse of the movie reply needs on top of the reply itself,
+    // at its peak and once it is done (items and cut rows kept).
+    double peakMb = 0, keptMb = 0;
+    {
+        QByteArray body = vod;
+        body.detach();
+        const double before = statusMb("VmRSS:");
+        resetPeak();
+        auto parsed = parseCatalogPart(CatalogPart::vod, std::move(body));
+        peakMb = statusMb("VmHWM:") - before;
+        keptMb = statusMb("VmRSS:") - before;
+    }
 
     QByteArray cut;
     const double vodMs = best(3, [&] {
@@ -56,9 +85,19 @@ int main(int argc, char **argv) {
         if (!parsed) std::abort();
         return parsed;
     });
+    // Heap held by the movie items alone (what stays in memory once the
+    // reply and its cut rows are gone).
+    auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd);
+    };
+    const double heapBefore = heapInUse();
+    auto movies = parseCatalogPart(CatalogPart::vod, vod);
+    movies->cacheBytes = QByteArray();
+    const double itemsMb = (heapInUse() - heapBefore) / 1e6;
+
     // Title keys and folded names of every movie, as search and matching
     // compute them on first use.
-    auto movies = parseCatalogPart(CatalogPart::vod, vod);
     const auto &list = *std::get<VodList>(movies->items);
     const double keyMs = best(1, [&] {
         qsizetype n = 0;
@@ -82,6 +121,9 @@ int main(int argc, char **argv) {
     std::printf("bench catalog_parse_live_ms: %.0f ms\n", liveMs);
     std::printf("bench catalog_parse_series_ms: %.0f ms\n", seriesMs);
     std::printf("bench catalog_cut_ratio: %.2f ratio\n", double(cut.size()) / double(vod.size()));
+    std::printf("bench catalog_parse_vod_peak_mb: %.0f MB\n", peakMb);
+    std::printf("bench catalog_parse_vod_kept_mb: %.0f MB\n", keptMb);
+    std::printf("bench catalog_items_vod_mb: %.1f MB\n", itemsMb);
     std::printf("bench title_key_vod_ms: %.0f ms\n", keyMs);
     std::printf("bench fold_text_vod_ms: %.0f ms\n", foldMs);
     std::printf("bench version_tags_vod_ms: %.0f ms\n", tagsMs);

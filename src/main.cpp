@@ -2,6 +2,7 @@
 #include "ui/app_window.h"
 #include "ui/idle_wiring.h"
 #include "ui/route_stack.h"
+#include "ui/theme.h"
 #include "ui/ui_strings.h"
 #include "ui/tv_keys.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Quno"));
+    Theme::installFontSubstitutes();
 
     // The desktop is no television.
     const bool isTv = false;

@@ -11,6 +11,9 @@
 #include <QVariant>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +52,63 @@ struct KvStore::Statements {
     QSqlQuery put;
     QSqlQuery del;
 };
+
+// Copies the journal back into the database file on a thread of its own, with
+// its own connection: a checkpoint syncs the file to disk, which costs far more
+// than a write and must not land on the main loop.
+class KvStore::Checkpointer {
+public:
+    explicit Checkpointer(const QString &path) : m_path(path), m_thread([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    void request() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run() {
+        const QString name = nextConnectionName();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+            for (;;) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || m_pending; });
+                if (m_stop) break;
+                m_pending = false;
+                lock.unlock();
+                if (!db.isOpen() && !db.open()) continue;
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    const QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_pending = false;
+    bool m_stop = false;
+    std::thread m_thread;  // last: starts once the rest is ready
+};
+
+namespace {
+// Journal bytes written between two checkpoints.
+constexpr qint64 kCheckpointBytes = 1 << 20;
+} // namespace
 
 QString KvStore::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/prefs.sqlite");
@@ -100,6 +160,7 @@ std::unique_ptr<KvStore> KvStore::open(const QString &path) {
 KvStore::~KvStore() { closeDb(); }
 
 void KvStore::closeDb() {
+    m_checkpointer.reset();
     m_sql.reset();
     if (m_connection.isEmpty()) return;
     {
@@ -130,6 +191,8 @@ bool KvStore::openFile(const QString &path, bool &unreadable) {
                     return false;
                 // Survives the process being killed; only a power cut can lose the last writes.
                 if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) return false;
+                // Checkpoints run on the checkpointer's thread instead.
+                if (!q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"))) return false;
                 if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) return false;
                 int objects = 0;
                 bool haveKv = false;
@@ -186,6 +249,8 @@ bool KvStore::openFile(const QString &path, bool &unreadable) {
         return false;
     }
     prepareFile(path);  // the journal files now exist: owner-only too
+    m_checkpointer = std::make_unique<Checkpointer>(path);
+    m_checkpointer->request();  // fold in what an earlier run left in the journal
     return true;
 }
 
@@ -243,6 +308,14 @@ bool KvStore::writeRow(const QString &key, const Value *value) {
     }
     const bool ok = q.exec();
     q.finish();
+    if (ok) {
+        const auto *text = std::get_if<QString>(value);
+        m_journalBytes += key.size() * 2 + (text ? text->size() * 2 : 8) + 64;
+        if (m_journalBytes >= kCheckpointBytes && m_checkpointer) {
+            m_journalBytes = 0;
+            m_checkpointer->request();
+        }
+    }
     return ok;
 }
 

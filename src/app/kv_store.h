@@ -88,4 +88,7 @@ private:
     bool m_memoryByChoice = false;  // inMemory(): writes succeed without a file
     struct Statements;
     std::unique_ptr<Statements> m_sql;
+    class Checkpointer;
+    std::unique_ptr<Checkpointer> m_checkpointer;
+    qint64 m_journalBytes = 0;
 };

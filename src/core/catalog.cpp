@@ -3,10 +3,10 @@
 #include "core/titles.h"
 
 const QString &TitleKeyCache::get(const QString &name) const {
-    if (!m_done || !m_for.isSharedWith(name)) {
+    if (m_key.isNull()) {
         m_key = titleKey(name);
-        m_for = name;
-        m_done = true;
+        // A static empty text marks "computed, nothing left" without allocating.
+        if (m_key.isNull()) m_key = QStringLiteral("");
     }
     return m_key;
 }

@@ -44,18 +44,15 @@ struct LiveStream {
 };
 
 // The match key, computed on first use and kept. Items are read on the main
-// loop only once built, so the cache needs no lock. It remembers the name it
-// was computed for (a shared copy, no allocation), so a copied item keeps the
-// key and an item whose name was changed computes it again.
+// loop only once built, so the cache needs no lock. Items are immutable: a
+// copy keeps the key, so set the name before the key is first read.
 class TitleKeyCache {
 public:
     const QString &get(const QString &name) const;
     bool operator==(const TitleKeyCache &) const { return true; }
 
 private:
-    mutable QString m_for;
-    mutable QString m_key;
-    mutable bool m_done = false;
+    mutable QString m_key;  // null until computed
 };
 
 // One movie.

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace od = simdjson::ondemand;
 using simdjson::error_code;
@@ -197,7 +198,7 @@ struct Slot {
 
 class RowReader {
 public:
-    explicit RowReader(RowKind kind) : m_kind(kind), m_members(membersOf(kind)) {}
+    RowReader(RowKind kind, const char *docEnd) : m_kind(kind), m_members(membersOf(kind)), m_docEnd(docEnd) {}
 
     // Reads one object into the slots; the error of a malformed document.
     error_code read(od::object &obj) {
@@ -206,7 +207,7 @@ public:
             od::field field;
             if (auto err = std::move(fieldResult).get(field)) return err;
             std::string_view key;
-            if (auto err = field.unescaped_key().get(key)) return err;
+            if (auto err = keyOf(field).get(key)) return err;
             const int index = indexOf(key);
             if (index < 0) continue;  // skipped unread
             if (auto err = readValue(m_slots[std::size_t(index)], field.value(), isBackdrop(index))) return err;
@@ -214,7 +215,6 @@ public:
         return simdjson::SUCCESS;
     }
 
-    const Slot &slot(int index) const { return m_slots[std::size_t(index)]; }
     bool has(int index) const { return m_slots[std::size_t(index)].present; }
     std::string_view text(int index) const {
         const Slot &s = m_slots[std::size_t(index)];
@@ -248,6 +248,16 @@ public:
     }
 
 private:
+    // The key as written when it holds no escape (all the names we keep), so
+    // keys are compared in place instead of being copied out one by one.
+    simdjson::simdjson_result<std::string_view> keyOf(od::field &field) {
+        const char *start = field.key().raw();
+        const char *p = start;
+        while (p < m_docEnd && *p != '"' && *p != '\\') ++p;
+        if (p < m_docEnd && *p == '"') return std::string_view(start, std::size_t(p - start));
+        return field.unescaped_key();
+    }
+
     bool isBackdrop(int index) const { return m_kind == RowKind::series && index == series::backdrop_path; }
 
     int indexOf(std::string_view key) const {
@@ -397,6 +407,7 @@ private:
 
     RowKind m_kind;
     std::span<const std::string_view> m_members;
+    const char *m_docEnd;
     std::array<Slot, kMaxMembers> m_slots{};
     std::string m_backdrop;
 };
@@ -449,6 +460,29 @@ int intOr0(std::string_view s) {
 
 QString trimmedText(std::string_view s) { return trimText(qs(s)); }
 
+// Short values that repeat across rows (category ids, ratings, container
+// extensions) share one string instead of one allocation per row.
+class Interner {
+public:
+    QString get(std::string_view s) {
+        if (s.empty()) return QString();
+        if (s.size() > kMaxLength) return qs(s);
+        if (auto it = m_seen.find(s); it != m_seen.end()) return it->second;
+        QString text = qs(s);
+        if (m_seen.size() < kMaxEntries) m_seen.emplace(std::string(s), text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kMaxLength = 24;
+    static constexpr std::size_t kMaxEntries = 4096;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
+};
+
 QString tmdbIdOf(const RowReader &r, int tmdb, int tmdbId) {
     for (int index : {tmdb, tmdbId}) {
         const auto v = parseInteger(r.text(index));  // blanks around are ignored there
@@ -459,7 +493,16 @@ QString tmdbIdOf(const RowReader &r, int tmdb, int tmdbId) {
 
 // The year a member carries: its first four characters, 1900 to 2035.
 int yearOfText(std::string_view s) {
-    if (s.empty()) return 0;
+    while (!s.empty() && isAsciiBlank(s.front())) s.remove_prefix(1);
+    if (s.size() < 4) return 0;
+    bool ascii = true;
+    for (std::size_t i = 0; i < 4; ++i) ascii = ascii && static_cast<unsigned char>(s[i]) < 0x80;
+    if (ascii) {
+        // Four ASCII characters lead the trimmed text; any blank among them
+        // leaves fewer than four digits, so no year, as after trimming.
+        const auto v = parseInteger(s.substr(0, 4));
+        return v && *v >= 1900 && *v <= 2035 ? int(*v) : 0;
+    }
     const QString t = trimmedText(s);
     if (t.size() < 4) return 0;
     const QByteArray head = QStringView(t).first(4).toUtf8();
@@ -473,18 +516,18 @@ int yearOf(const RowReader &r, std::initializer_list<int> members, const QString
     return titleYear(name);
 }
 
-Category buildCategory(const RowReader &r) {
+Category buildCategory(const RowReader &r, Interner &) {
     Category c;
     c.id = qs(r.text(cats::category_id));
     c.name = trimmedText(r.text(cats::category_name));
     return c;
 }
 
-LiveStream buildLive(const RowReader &r) {
+LiveStream buildLive(const RowReader &r, Interner &shared) {
     LiveStream l;
     l.streamId = qs(r.text(live::stream_id));
     l.name = qs(r.text(live::name));
-    l.categoryId = qs(r.text(live::category_id));
+    l.categoryId = shared.get(r.text(live::category_id));
     l.num = qs(r.text(live::num));
     l.icon = qs(r.text(live::stream_icon));
     l.epgChannelId = qs(r.text(live::epg_channel_id));
@@ -493,14 +536,14 @@ LiveStream buildLive(const RowReader &r) {
     return l;
 }
 
-VodItem buildVod(const RowReader &r) {
+VodItem buildVod(const RowReader &r, Interner &shared) {
     VodItem v;
     v.streamId = qs(r.text(vod::stream_id));
     v.name = trimmedText(r.text(vod::name));
-    v.categoryId = qs(r.text(vod::category_id));
+    v.categoryId = shared.get(r.text(vod::category_id));
     v.icon = qs(r.text(vod::stream_icon));
-    v.rating = qs(r.text(vod::rating));
-    v.containerExt = qs(r.text(vod::container_extension));
+    v.rating = shared.get(r.text(vod::rating));
+    v.containerExt = shared.get(r.text(vod::container_extension));
     v.added = integerOr0(r.text(vod::added));
     v.cast = qs(r.has(vod::cast) ? r.text(vod::cast) : r.text(vod::actors));
     v.director = qs(r.has(vod::director) ? r.text(vod::director) : r.text(vod::directors));
@@ -509,15 +552,15 @@ VodItem buildVod(const RowReader &r) {
     return v;
 }
 
-SeriesItem buildSeries(const RowReader &r) {
+SeriesItem buildSeries(const RowReader &r, Interner &shared) {
     SeriesItem s;
     s.seriesId = qs(r.text(series::series_id));
     s.name = trimmedText(r.text(series::name));
-    s.categoryId = qs(r.text(series::category_id));
+    s.categoryId = shared.get(r.text(series::category_id));
     s.cover = qs(r.text(series::cover));
     s.lastModified = integerOr0(r.text(series::last_modified));
     s.added = integerOr0(r.text(series::added));
-    s.rating = qs(r.text(series::rating));
+    s.rating = shared.get(r.text(series::rating));
     s.plot = qs(r.text(series::plot));
     s.cast = qs(r.text(series::cast));
     s.director = qs(r.text(series::director));
@@ -533,6 +576,7 @@ error_code readRows(od::array &rows, RowReader &reader, QByteArray *cut, Build b
     if (auto err = rows.count_elements().get(count)) return err;
     auto items = std::make_shared<std::vector<T>>();
     items->reserve(count);
+    Interner shared;
     qsizetype used = 0;
     if (cut) {
         if (cut->size() < 2) cut->resize(4096);
@@ -547,7 +591,7 @@ error_code readRows(od::array &rows, RowReader &reader, QByteArray *cut, Build b
         od::object obj;
         if (auto err = element.get_object().get(obj)) return err;
         if (auto err = reader.read(obj)) return err;
-        items->push_back(build(reader));
+        items->push_back(build(reader, shared));
         if (cut) {
             if (used > 1) {
                 if (used + 1 > cut->size()) cut->resize(cut->size() * 2);
@@ -566,9 +610,10 @@ error_code readRows(od::array &rows, RowReader &reader, QByteArray *cut, Build b
     return simdjson::SUCCESS;
 }
 
-error_code readPartRows(CatalogPart part, od::array &rows, QByteArray *cut, CatalogItems &out) {
+error_code readPartRows(CatalogPart part, od::array &rows, const char *docEnd, QByteArray *cut,
+                        CatalogItems &out) {
     const RowKind kind = rowKindOf(part);
-    RowReader reader(kind);
+    RowReader reader(kind, docEnd);
     switch (kind) {
     case RowKind::live: return readRows<LiveStream>(rows, reader, cut, buildLive, out);
     case RowKind::vod: return readRows<VodItem>(rows, reader, cut, buildVod, out);
@@ -617,7 +662,7 @@ std::optional<ParsedPart> parseCatalogPart(CatalogPart part, QByteArray body) {
         // The cut rows are never longer than the reply; pages never written
         // are never touched.
         out.cacheBytes.resize(body.size() + 2);
-        if (readPartRows(part, rows, &out.cacheBytes, out.items)) return std::nullopt;
+        if (readPartRows(part, rows, json->data() + json->size(), &out.cacheBytes, out.items)) return std::nullopt;
         if (hasTrailingContent(doc)) return std::nullopt;
         out.cacheBytes.squeeze();
         return out;
@@ -652,7 +697,7 @@ std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fil
                 od::array rows;
                 if (field.value().get_array().get(rows)) return std::nullopt;
                 CatalogItems built = emptyCatalogItems(part);
-                if (readPartRows(part, rows, nullptr, built)) return std::nullopt;
+                if (readPartRows(part, rows, json->data() + json->size(), nullptr, built)) return std::nullopt;
                 items = std::move(built);
             }
         }

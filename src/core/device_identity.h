@@ -17,7 +17,9 @@
 class KvStore;
 
 // Where an address may come from besides the stored one; the desktop has neither.
+// (Not an aggregate: GCC 12 mishandles aggregate temporaries passed to coroutines.)
 struct DeviceSources {
+    DeviceSources() {}
     std::function<QCoro::Task<std::optional<QString>>()> webHostMac = &PlatformInfo::webHostMac;
     std::function<QCoro::Task<std::optional<QString>>()> androidId = &PlatformInfo::androidId;
 };

@@ -2,8 +2,12 @@
 
 #include "core/reply_fields.h"
 
+#include "core/xtream_json.h"
+
 #include <QStringDecoder>
 #include <QTimeZone>
+
+#include <simdjson.h>
 
 #include <algorithm>
 
@@ -33,11 +37,32 @@ bool skipChar(const QString &s, qsizetype &pos, char c) {
     return false;
 }
 
-std::optional<QDateTime> timeOf(const nlohmann::ordered_json &row, const char *stampKey, const char *textKey,
-                                int clockOffset) {
-    if (const auto stamp = parseIntText(memberText(row, stampKey)); stamp && *stamp > 0)
-        return QDateTime::fromSecsSinceEpoch(*stamp - clockOffset);
-    return parseGuideTime(memberText(row, textKey));
+// The zone of local times. Converting through a zone object is several times faster
+// than through the C library's local time, which looks at the zone file on every call;
+// a guide holds thousands of times.
+const QTimeZone &localZone() {
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+
+// The members of a guide row that matter, as trimmed texts.
+struct RowTexts {
+    QString startStamp, start, stopStamp, end, title, description;
+};
+
+std::optional<QDateTime> timeOf(const QString &stamp, const QString &text, int clockOffset) {
+    if (const auto secs = parseIntText(stamp); secs && *secs > 0)
+        return QDateTime::fromSecsSinceEpoch(*secs - clockOffset, localZone());
+    return parseGuideTime(text);
+}
+
+std::optional<EpgItem> itemOf(RowTexts &&r, int clockOffset) {
+    auto start = timeOf(r.startStamp, r.start, clockOffset);
+    if (!start) return std::nullopt;
+    auto end = timeOf(r.stopStamp, r.end, clockOffset);
+    if (!end || !(*end > *start)) return std::nullopt;
+    return EpgItem(decodeGuideText(r.title), decodeGuideText(r.description), std::move(*start), std::move(*end),
+                   std::move(r.start));
 }
 
 } // namespace
@@ -81,7 +106,7 @@ std::optional<QDateTime> parseGuideTime(const QString &text) {
     const QTime time(h, mi, sec, ms);
     if (!time.isValid()) return std::nullopt;
 
-    if (p == s.size()) return QDateTime(date, time); // local
+    if (p == s.size()) return QDateTime(date, time, localZone());
     skipChar(s, p, ' ');
     if (p < s.size() && (s[p] == QLatin1Char('Z') || s[p] == QLatin1Char('z')) && p + 1 == s.size())
         return QDateTime(date, time, Qt::UTC);
@@ -139,12 +164,10 @@ EpgItem::EpgItem(QString title, QString description, QDateTime start, QDateTime 
 
 std::optional<EpgItem> EpgItem::tryParse(const nlohmann::ordered_json &row, int clockOffset) {
     if (!row.is_object()) return std::nullopt;
-    auto start = timeOf(row, "start_timestamp", "start", clockOffset);
-    if (!start) return std::nullopt;
-    auto end = timeOf(row, "stop_timestamp", "end", clockOffset);
-    if (!end || !(*end > *start)) return std::nullopt;
-    return EpgItem(decodeGuideText(memberText(row, "title")), decodeGuideText(memberText(row, "description")),
-                   std::move(*start), std::move(*end), memberText(row, "start"));
+    return itemOf(RowTexts{memberText(row, "start_timestamp"), memberText(row, "start"),
+                           memberText(row, "stop_timestamp"), memberText(row, "end"), memberText(row, "title"),
+                           memberText(row, "description")},
+                  clockOffset);
 }
 
 namespace {
@@ -182,14 +205,118 @@ QList<EpgItem> EpgItem::parseList(const nlohmann::ordered_json &rows, int clockO
     return cleaned(std::move(items));
 }
 
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// Text form of a value as the row rules read it (see jsonTextForm); false on a
+// malformed document.
+bool textOf(od::value v, QString &out) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view sv;
+        if (v.get_string().get(sv)) return false;
+        out = QString::fromUtf8(sv.data(), qsizetype(sv.size())).trimmed();
+        return true;
+    }
+    case od::json_type::number: {
+        simdjson::ondemand::number n;
+        if (v.get_number().get(n)) return false;
+        if (n.is_int64()) out = QString::number(n.get_int64());
+        else if (n.is_uint64()) out = QString::number(n.get_uint64());
+        else out = jsonTextForm(nlohmann::ordered_json(n.get_double()));
+        return true;
+    }
+    case od::json_type::boolean: {
+        bool b = false;
+        if (v.get_bool().get(b)) return false;
+        out = b ? QStringLiteral("true") : QStringLiteral("false");
+        return true;
+    }
+    case od::json_type::null: out.clear(); return true;
+    default:
+        // Objects and arrays have no text form; the parser skips what isn't read.
+        out.clear();
+        return true;
+    }
+}
+
+// The rows of {"epg_listings":[...]}; none for anything else or a malformed body.
+bool readListing(od::document &doc, std::vector<RowTexts> &rows) {
+    od::object root;
+    if (doc.get_object().get(root)) return false;
+    bool found = false;
+    for (auto field : root) {
+        std::string_view key;
+        if (field.unescaped_key().get(key)) return false;
+        od::value value;
+        if (field.value().get(value)) return false;
+        od::json_type type;
+        if (value.type().get(type)) return false;
+        if (key != "epg_listings" || type != od::json_type::array) {
+            if (key == "epg_listings") {
+                rows.clear();
+                found = false;
+            }
+            continue;
+        }
+        // A repeated member: the last one counts, as in every other reading.
+        rows.clear();
+        found = true;
+        od::array list;
+        if (value.get_array().get(list)) return false;
+        for (auto element : list) {
+            od::value ev;
+            if (element.get(ev)) return false;
+            od::json_type et;
+            if (ev.type().get(et)) return false;
+            if (et != od::json_type::object) continue;
+            od::object row;
+            if (ev.get_object().get(row)) return false;
+            RowTexts r;
+            for (auto rf : row) {
+                std::string_view k;
+                if (rf.unescaped_key().get(k)) return false;
+                od::value rv;
+                if (rf.value().get(rv)) return false;
+                QString *slot = k == "start_timestamp" ? &r.startStamp
+                                : k == "start"         ? &r.start
+                                : k == "stop_timestamp" ? &r.stopStamp
+                                : k == "end"           ? &r.end
+                                : k == "title"         ? &r.title
+                                : k == "description"   ? &r.description
+                                                       : nullptr;
+                QString ignored;
+                if (!textOf(rv, slot ? *slot : ignored)) return false;
+            }
+            rows.push_back(std::move(r));
+        }
+    }
+    if (!found) rows.clear();
+    // Anything after the root value makes the text something other than JSON.
+    const char *at = nullptr;
+    return doc.current_location().get(at) != simdjson::SUCCESS;
+}
+
+} // namespace
+
 QList<EpgItem> EpgItem::parseReply(const QByteArray &body, int clockOffset) {
     // Lossy UTF-8 first, as every provider reply is read.
-    const QByteArray text = QString::fromUtf8(body).toUtf8();
-    const auto value = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (value.is_discarded() || !value.is_object()) return {};
-    const auto *listings = jsonMember(value, "epg_listings");
-    if (!listings || !listings->is_array()) return {};
-    return parseList(*listings, clockOffset);
+    const QByteArray text = utf8Repaired(body);
+    const qsizetype bom = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const simdjson::padded_string padded(text.constData() + bom, size_t(text.size() - bom));
+    od::parser parser;
+    od::document doc;
+    if (parser.iterate(padded).get(doc)) return {};
+    std::vector<RowTexts> rows;
+    if (!readListing(doc, rows)) return {};
+    QList<EpgItem> items;
+    items.reserve(qsizetype(rows.size()));
+    for (RowTexts &r : rows)
+        if (auto item = itemOf(std::move(r), clockOffset)) items.append(std::move(*item));
+    return cleaned(std::move(items));
 }
 
 bool EpgItem::isLive(const QDateTime &now) const { return !(m_start > now) && m_end > now; }

@@ -56,7 +56,8 @@ QString catchUpUrl(const EpgItem &item, const QString &server, const QString &us
                    const QString &password, const QString &streamId);
 
 // ISO 8601 date and optional time ("2024-05-01 20:00:00", "20240501T2000Z",
-// "2024-05-01T20:00:00.5+02:00"); without a zone the time is local.
+// "2024-05-01T20:00:00.5+02:00"); without a zone the time is local (in the system
+// time zone, as are the times taken from timestamps).
 std::optional<QDateTime> parseGuideTime(const QString &text);
 
 // Base64 (standard or URL-safe, padding optional) of strict UTF-8, trimmed; the text

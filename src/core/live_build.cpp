@@ -3,7 +3,9 @@
 #include "core/clock.h"
 #include "core/reply_fields.h"
 
-#include <QRegularExpression>
+#include <QStringBuilder>
+
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -42,6 +44,60 @@ bool isQualityWord(QStringView w) {
 // Provider names carry no-break and other Unicode spaces; treat them all alike.
 bool isSpaceChar(QChar c) { return c.isSpace(); }
 
+bool isAscii(const QString &s) {
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+char16_t upperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
+
+// Trimmed with runs of white space collapsed; the same string, unshared copy avoided,
+// when it already is.
+QString normalised(const QString &name) {
+    const qsizetype n = name.size();
+    bool clean = n == 0 || (!isSpaceChar(name[0]) && !isSpaceChar(name[n - 1]));
+    for (qsizetype i = 0; clean && i < n; ++i) {
+        const QChar c = name[i];
+        if (isSpaceChar(c) && (c != QLatin1Char(' ') || isSpaceChar(name[i + 1]))) clean = false;
+    }
+    return clean ? name : name.simplified();
+}
+
+// The index of the tag that splits the normalised name, or -1.
+qsizetype splitIndex(const QString &norm, const QStringList &tags) {
+    if (tags.isEmpty()) return -1;
+    if (isAscii(norm)) {
+        // ASCII upper-casing keeps the length: compare in place.
+        const qsizetype len = norm.size();
+        for (qsizetype t = 0; t < tags.size(); ++t) {
+            const QString &tag = tags[t];
+            const qsizetype n = tag.size();
+            if (n + 1 >= len || norm[len - n - 1] != QLatin1Char(' ')) continue;
+            bool same = true;
+            for (qsizetype j = 0; same && j < n; ++j) same = upperAscii(norm[len - n + j].unicode()) == tag[j].unicode();
+            if (same) return t;
+        }
+        return -1;
+    }
+    const QString upper = norm.toUpper();
+    for (qsizetype t = 0; t < tags.size(); ++t) {
+        const QString &tag = tags[t];
+        const qsizetype n = tag.size();
+        if (n + 1 < upper.size() && upper.endsWith(tag) && upper[upper.size() - n - 1] == QLatin1Char(' ')) return t;
+    }
+    return -1;
+}
+
+// The badge of a trimmed name whose cleaned form is known.
+QString badgeOf(const QString &trimmed, const QString &clean) {
+    if (clean.size() == trimmed.size()) return {};
+    QString rest = trimmed.mid(clean.size()).toUpper().trimmed();
+    rest.replace(QLatin1String("ALTERNATIVO"), QLatin1String("ALT"));
+    rest.replace(QLatin1String("H.265"), QLatin1String("H265"));
+    return rest.simplified();
+}
+
 void finishGroup(LiveGroup &g) {
     g.first = g.variants.first()->stream;
     sortVariants(g.variants);
@@ -57,21 +113,22 @@ void finishGroup(LiveGroup &g) {
         const QString word = LiveGroups::qualityWord(tag);
         g.badge = word.isEmpty() ? tag : word;
     } else {
+        const QString trimmed = g.first.name.trimmed();
+        const QString clean = cleanChannelName(trimmed);
         if (!g.setKey)
-            g.name = g.ungrouped ? g.first.name.simplified() : cleanChannelName(g.first.name);
+            g.name = g.ungrouped ? normalised(g.first.name) : clean;
         else
             g.name = cleanChannelName(g.base);
-        g.badge = LiveGroups::singleBadge(g.first.name);
+        g.badge = badgeOf(trimmed, clean);
         g.variants.first()->label = g.badge;
     }
 }
 
 void finishSet(LiveSet &set) {
+    // A set of one variant keeps the badge its group gave it (the same stream's name).
+    if (set.variants.size() < 2) return;
     sortVariants(set.variants);
-    if (set.variants.size() == 1)
-        set.variants.first()->label = LiveGroups::singleBadge(set.variants.first()->stream.name);
-    else
-        applyLabels(set.variants);
+    applyLabels(set.variants);
 }
 
 // The build as resumable steps, so it can run whole or in slices.
@@ -79,8 +136,13 @@ class Builder {
 public:
     Builder(const std::vector<LiveStream> &streams, const QStringList &tags, bool grouping)
         : m_streams(streams), m_tags(grouping ? tags : QStringList()), m_grouping(grouping) {
-        m_groupKeys.reserve(qsizetype(streams.size()));
+        m_build.byKey.reserve(qsizetype(streams.size()));
         m_build.byStreamId.reserve(qsizetype(streams.size()));
+        if (grouping) m_build.sets.reserve(qsizetype(streams.size() / 4));
+        for (const QString &t : m_tags) {
+            m_rank.append(LiveGroups::rank(t));
+            m_alt.append(LiveGroups::isAlt(t));
+        }
     }
 
     // Runs until done or until the monotonic clock passes `deadlineMs` (checked
@@ -115,16 +177,18 @@ public:
 private:
     void addStream(qsizetype i) {
         const LiveStream &s = m_streams[size_t(i)];
-        const LiveSplit sp = LiveGroups::split(s.name, m_tags);
-        const bool tagged = !sp.tag.isEmpty();
-        const QString upperBase = tagged ? sp.base.toUpper() : QString();
-        const QString key = tagged ? QStringLiteral("g|") + s.categoryId + QLatin1Char('|') + upperBase
-                                   : QStringLiteral("id|") + s.streamId;
-        LiveGroupPtr &slot = m_groupKeys[key];
+        const QString norm = normalised(s.name);
+        const qsizetype t = splitIndex(norm, m_tags);
+        const bool tagged = t >= 0;
+        const QString base = tagged ? norm.left(norm.size() - (m_tags[t].size() + 1)) : norm;
+        const QString upperBase = tagged ? base.toUpper() : QString();
+        const QString key = tagged ? QString(QStringLiteral("g|") % s.categoryId % QLatin1Char('|') % upperBase)
+                                   : QString(QStringLiteral("id|") % s.streamId);
+        LiveGroupPtr &slot = m_build.byKey[key];
         if (!slot) {
             slot = std::make_shared<LiveGroup>();
             slot->key = key;
-            slot->base = sp.base;
+            slot->base = base;
             slot->ungrouped = !m_grouping;
             auto cat = m_build.byCategory.find(s.categoryId);
             if (cat == m_build.byCategory.end()) {
@@ -134,11 +198,12 @@ private:
             cat->append(slot);
             m_order.append(slot);
         }
-        auto variant = std::make_shared<LiveVariant>(s, sp.tag, int(i));
+        auto variant = tagged ? std::make_shared<LiveVariant>(s, m_tags[t], int(i), m_rank[t], m_alt[t])
+                              : std::make_shared<LiveVariant>(s, QString(), int(i), 0, false);
         slot->variants.append(variant);
         m_build.byStreamId.insert(s.streamId, slot);
         if (m_grouping && tagged) {
-            QString setKey = QStringLiteral("q|") + upperBase;
+            QString setKey = QStringLiteral("q|") % upperBase;
             m_build.sets[setKey].variants.append(std::move(variant));
             slot->setKey = std::move(setKey);
         }
@@ -148,7 +213,8 @@ private:
     const QStringList m_tags;
     const bool m_grouping;
     LiveBuild m_build;
-    QHash<QString, LiveGroupPtr> m_groupKeys;
+    QList<int> m_rank;
+    QList<bool> m_alt;
     QList<LiveGroupPtr> m_order;
     QList<LiveSet *> m_setList;
     qsizetype m_i = 0, m_g = 0, m_s = 0;
@@ -159,6 +225,9 @@ private:
 LiveVariant::LiveVariant(LiveStream s, QString t, int o)
     : stream(std::move(s)), tag(std::move(t)), label(tag), rank(LiveGroups::rank(tag)), isAlt(LiveGroups::isAlt(tag)),
       order(o) {}
+
+LiveVariant::LiveVariant(LiveStream s, QString t, int o, int r, bool alt)
+    : stream(std::move(s)), tag(std::move(t)), label(tag), rank(r), isAlt(alt), order(o) {}
 
 LiveSet LiveBuild::setOf(const LiveGroup &group) const {
     if (group.setKey) {
@@ -190,15 +259,10 @@ void LiveGroups::sortByLength(QStringList &tags) {
 }
 
 LiveSplit LiveGroups::split(const QString &name, const QStringList &tags) {
-    const QString norm = name.simplified();
-    if (tags.isEmpty()) return {norm, {}};
-    const QString upper = norm.toUpper();
-    for (const QString &t : tags) {
-        const qsizetype n = t.size();
-        if (n + 1 < upper.size() && upper.endsWith(t) && upper[upper.size() - n - 1] == QLatin1Char(' '))
-            return {norm.left(norm.size() - (n + 1)), t};
-    }
-    return {norm, {}};
+    const QString norm = normalised(name);
+    const qsizetype t = splitIndex(norm, tags);
+    if (t < 0) return {norm, {}};
+    return {norm.left(norm.size() - (tags[t].size() + 1)), tags[t]};
 }
 
 LiveBuild LiveGroups::build(const std::vector<LiveStream> &streams, const QStringList &tags, bool grouping) {
@@ -210,16 +274,25 @@ LiveBuild LiveGroups::build(const std::vector<LiveStream> &streams, const QStrin
 QCoro::Task<LiveBuildPtr> LiveGroups::buildSliced(LiveList streams, QStringList tags, bool grouping, int sliceMs) {
     static const std::vector<LiveStream> none;
     Builder b(streams ? *streams : none, tags, grouping);
-    while (!b.run(Clock::get().monotonicMs() + sliceMs)) co_await yieldToLoop();
-    co_return std::make_shared<const LiveBuild>(b.take());
+    // Even the first slice runs on a turn of its own, not inside the caller's.
+    do {
+        co_await yieldToLoop();
+    } while (!b.run(Clock::get().monotonicMs() + sliceMs));
+    // Tearing down tens of thousands of groups takes longer than a slice; every count it
+    // touches is atomic, so a pool thread can do it.
+    co_return LiveBuildPtr(new LiveBuild(b.take()), [](const LiveBuild *done) {
+        QThreadPool::globalInstance()->start([done] { delete done; });
+    });
 }
 
 int LiveGroups::rank(const QString &tag) {
     const QString u = tag.toUpper();
     if (u.contains(QLatin1String("UHD")) || u.contains(QLatin1String("4K"))) return 4;
     if (u.contains(QLatin1String("FHD"))) return 3;
-    static const QRegularExpression fullHd(QStringLiteral("FULL ?HD"));
-    if (u.contains(fullHd)) return 3;
+    for (qsizetype at = u.indexOf(QLatin1String("FULL")); at >= 0; at = u.indexOf(QLatin1String("FULL"), at + 1)) {
+        const QStringView after = QStringView(u).mid(at + 4);
+        if (after.startsWith(QLatin1String("HD")) || after.startsWith(QLatin1String(" HD"))) return 3;
+    }
     if (u.contains(QLatin1String("HD"))) return 2;
     if (u.contains(QLatin1String("SD"))) return 1;
     return 0;
@@ -261,32 +334,28 @@ QString cleanChannelName(const QString &name) {
 
 QString LiveGroups::singleBadge(const QString &name) {
     const QString t = name.trimmed();
-    QString rest = t.mid(cleanChannelName(t).size()).toUpper().trimmed();
-    rest.replace(QLatin1String("ALTERNATIVO"), QLatin1String("ALT"));
-    rest.replace(QLatin1String("H.265"), QLatin1String("H265"));
-    return rest.simplified();
+    return badgeOf(t, cleanChannelName(t));
 }
 
 QStringList LiveGroups::distinctLabels(const QStringList &tags) {
-    const QSet<QString> input(tags.begin(), tags.end());
-    QSet<QString> given;
-    QHash<QString, int> count;
+    // Lists are a channel's few variants: linear lookups beat hashing here.
     QStringList out;
     out.reserve(tags.size());
+    QStringList counted; // distinct tags met so far
+    QList<int> counts;
     for (const QString &t : tags) {
-        auto it = count.find(t);
-        if (it == count.end()) {
-            count.insert(t, 1);
-            given.insert(t);
+        const qsizetype at = counted.indexOf(t);
+        if (at < 0) {
+            counted.append(t);
+            counts.append(1);
             out.append(t);
             continue;
         }
-        int n = *it + 1;
+        int n = counts[at] + 1;
         QString label = t + QLatin1Char(' ') + QString::number(n);
-        while (input.contains(label) || given.contains(label)) label = t + QLatin1Char(' ') + QString::number(++n);
-        *it = n;
-        given.insert(label);
-        out.append(label);
+        while (tags.contains(label) || out.contains(label)) label = t + QLatin1Char(' ') + QString::number(++n);
+        counts[at] = n;
+        out.append(std::move(label));
     }
     return out;
 }

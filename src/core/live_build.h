@@ -24,6 +24,8 @@ class LiveVariant {
 public:
     // Label, rank and isAlt follow from the tag.
     LiveVariant(LiveStream stream, QString tag, int order = 0);
+    // The same, with rank and isAlt of the tag already known.
+    LiveVariant(LiveStream stream, QString tag, int order, int rank, bool isAlt);
 
     LiveStream stream;
     QString tag;   // quality tag split off the name; empty when none matched
@@ -69,6 +71,8 @@ public:
     QHash<QString, LiveSet> sets;
     // Category ids in the order their first group came.
     QStringList categoryOrder;
+    // Group key -> group, for screens that open a channel by its key.
+    QHash<QString, LiveGroupPtr> byKey;
 
     LiveSet setOf(const LiveGroup &group) const;
 };
@@ -88,7 +92,8 @@ struct LiveGroups {
     // One pass over the whole list. `tags` sorted longest first.
     static LiveBuild build(const std::vector<LiveStream> &streams, const QStringList &tags, bool grouping);
     // The same result, cut into slices of about `sliceMs` with a turn of the event
-    // loop between them, so a big list never blocks the loop for long.
+    // loop between them, so a big list never blocks the loop for long. The result is
+    // freed off the main loop when its last holder lets go.
     static QCoro::Task<LiveBuildPtr> buildSliced(LiveList streams, QStringList tags, bool grouping,
                                                  int sliceMs = 9);
 

@@ -2,6 +2,7 @@
 
 #include "core/http.h"
 
+#include <QStringBuilder>
 #include <QUrl>
 
 #include <array>
@@ -133,27 +134,41 @@ bool LiveUrl::isKind(const QString &kind) { return formOf(kind) != nullptr; }
 
 QString LiveUrl::serverKey(const QString &server) { return withoutTrailingSlashes(server.toLower()); }
 
-QList<LiveCandidate> LiveUrl::candidates(const LiveUrlMemory &memory, const QString &streamId,
-                                         const LiveUrlAccount &account) {
+namespace {
+
+// The forms to build for one tune, in order, and the base address they start with.
+struct Prepared {
+    QList<const Form *> forms;
+    QString base;
+};
+
+Prepared prepare(const LiveUrlMemory &memory, const LiveUrlAccount &account) {
+    Prepared p;
     const QStringList allowed = StreamFormatX::allowedKinds(memory.format);
     QString remembered = rememberedFor(memory, account);
     if (!allowed.contains(remembered)) remembered.clear();
-
-    QStringList kinds;
-    if (!remembered.isEmpty()) kinds.append(remembered);
+    if (!remembered.isEmpty()) p.forms.append(formOf(remembered));
     for (const QString &k : allowed)
-        if (k != remembered) kinds.append(k);
+        if (k != remembered) p.forms.append(formOf(k));
+    p.base = withoutTrailingSlashes(account.server);
+    return p;
+}
 
-    const QString base = withoutTrailingSlashes(account.server);
+LiveCandidate candidateOf(const Prepared &p, const Form *f, const QString &streamId, const LiveUrlAccount &account) {
+    // Credentials go in as they are: providers expect them unescaped.
+    QString url = p.base % QLatin1String(f->prefix) % QLatin1Char('/') % account.username % QLatin1Char('/') %
+                  account.password % QLatin1Char('/') % streamId % QLatin1String(f->ext);
+    return LiveCandidate{QLatin1String(f->kind), std::move(url), f->hls};
+}
+
+} // namespace
+
+QList<LiveCandidate> LiveUrl::candidates(const LiveUrlMemory &memory, const QString &streamId,
+                                         const LiveUrlAccount &account) {
+    const Prepared p = prepare(memory, account);
     QList<LiveCandidate> out;
-    out.reserve(kinds.size());
-    for (const QString &k : kinds) {
-        const Form *f = formOf(k);
-        // Credentials go in as they are: providers expect them unescaped.
-        QString url = base + QLatin1String(f->prefix) + QLatin1Char('/') + account.username + QLatin1Char('/') +
-                      account.password + QLatin1Char('/') + streamId + QLatin1String(f->ext);
-        out.append(LiveCandidate{k, std::move(url), f->hls});
-    }
+    out.reserve(p.forms.size());
+    for (const Form *f : p.forms) out.append(candidateOf(p, f, streamId, account));
     return out;
 }
 
@@ -161,22 +176,14 @@ QList<LivePlanEntry> LiveUrl::plan(const LiveUrlMemory &memory, const QStringLis
                                    const LiveUrlAccount &account) {
     QList<LivePlanEntry> out;
     if (streamIds.isEmpty()) return out;
-    QList<QList<LiveCandidate>> all;
-    all.reserve(streamIds.size());
-    for (const QString &id : streamIds) all.append(candidates(memory, id, account));
-
-    const QString remembered = rememberedFor(memory, account);
-    QString wanted;
-    for (const LiveCandidate &c : all.first())
-        if (!remembered.isEmpty() && c.kind == remembered) wanted = remembered;
-    if (wanted.isEmpty() && !all.first().isEmpty()) wanted = all.first().first().kind;
-
-    out.reserve(all.size() * 6);
-    for (int i = 0; i < all.size(); ++i)
-        for (const LiveCandidate &c : all[i])
-            if (c.kind == wanted) out.append(LivePlanEntry{c, i});
-    for (int i = 0; i < all.size(); ++i)
-        for (const LiveCandidate &c : all[i])
-            if (c.kind != wanted) out.append(LivePlanEntry{c, i});
+    const Prepared p = prepare(memory, account);
+    // Every stream's candidates start with the same form (the remembered one when it is
+    // allowed, else the first allowed), so that form is the wanted one.
+    out.reserve(streamIds.size() * p.forms.size());
+    for (qsizetype i = 0; i < streamIds.size(); ++i)
+        out.append(LivePlanEntry{candidateOf(p, p.forms.first(), streamIds[i], account), int(i)});
+    for (qsizetype i = 0; i < streamIds.size(); ++i)
+        for (qsizetype k = 1; k < p.forms.size(); ++k)
+            out.append(LivePlanEntry{candidateOf(p, p.forms[k], streamIds[i], account), int(i)});
     return out;
 }

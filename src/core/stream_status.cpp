@@ -75,20 +75,33 @@ QCoro::Task<StreamStatus> fetchStreamStatus(QString address, QNetworkAccessManag
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setTransferTimeout(0);
 
+    // The flow owns the probe; the reply's handlers and the deadline only look
+    // at it while it lives, so nothing keeps it (or its latch) alive in a cycle.
     auto probe = std::make_shared<Probe>();
+    const std::weak_ptr<Probe> weak = probe;
     QNetworkReply *reply = client->get(req);
     probe->reply = reply;
     // A caller's client may be destroyed while we wait: that ends the check.
-    QObject::connect(reply, &QObject::destroyed, &probe->done, [probe] {
-        probe->body.clear();
-        probe->finish(0);
+    QObject::connect(reply, &QObject::destroyed, [weak] {
+        if (auto p = weak.lock()) {
+            p->body.clear();
+            p->finish(0);
+        }
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [probe] { probe->check(false); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [probe] { probe->check(false); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [probe] { probe->check(true); });
-    Timer deadline = Clock::get().singleShot(timeoutMs, [probe] {
-        probe->body.clear();
-        probe->finish(0);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
+        if (auto p = weak.lock()) p->check(false);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+        if (auto p = weak.lock()) p->check(false);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
+        if (auto p = weak.lock()) p->check(true);
+    });
+    Timer deadline = Clock::get().singleShot(timeoutMs, [weak] {
+        if (auto p = weak.lock()) {
+            p->body.clear();
+            p->finish(0);
+        }
     });
 
     if (!probe->finished) co_await probe->done;

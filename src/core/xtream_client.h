@@ -4,7 +4,9 @@
 // (ApiBackoff), lenient JSON, the login outcome, and on-demand stream addresses.
 //
 // Stateless and cheap to copy: it holds no connection. Every request opens its
-// own network manager and closes it whatever happens. Main loop only.
+// own network manager and closes it whatever happens. A request reads the
+// client only before its first suspension, so the client may be dropped while
+// requests run. Main loop only.
 //
 // Errors (see xtream_error.h):
 //   XtreamHttpError        status >= 400, or the host is held ("HTTP 429")

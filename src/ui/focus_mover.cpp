@@ -16,6 +16,27 @@ void collect(QQuickItem *item, QList<QQuickItem *> &out) {
     for (QQuickItem *child : item->childItems()) collect(child, out);
 }
 
+// Lists build only the tiles near their viewport: when nothing lies beyond
+// the focused tile, move the list around it one tile on so the next tile
+// exists, and let the caller look again.
+bool nudgeList(QQuickItem *current, FocusDir dir) {
+    const bool vertical = dir == FocusDir::Up || dir == FocusDir::Down;
+    const qreal sign = (dir == FocusDir::Down || dir == FocusDir::Right) ? 1 : -1;
+    for (QQuickItem *p = current->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable")) continue;
+        const char *prop = vertical ? "contentY" : "contentX";
+        const qreal view = vertical ? p->height() : p->width();
+        const qreal min = p->property(vertical ? "originY" : "originX").toReal();
+        const qreal max = min + p->property(vertical ? "contentHeight" : "contentWidth").toReal() - view;
+        const qreal now = p->property(prop).toReal();
+        const qreal to = qBound(min, now + sign * (vertical ? current->height() : current->width()), qMax(min, max));
+        if (qAbs(to - now) < 0.5) continue;
+        p->setProperty(prop, to);
+        return true;
+    }
+    return false;
+}
+
 bool take(QQuickItem *item) {
     if (!item) return false;
     item->forceActiveFocus(Qt::OtherFocusReason);
@@ -51,17 +72,24 @@ bool FocusMover::move(QQuickWindow *window, FocusDir dir) {
     if (!all.contains(current)) return focusFirstIn(root);
     if (auto *back = qobject_cast<QQuickItem *>(history().reverse(current, dir)); back && all.contains(back))
         return take(back);
-    QList<QQuickItem *> others;
-    QList<QRectF> rects;
-    for (QQuickItem *item : all) {
-        if (item == current) continue;
-        others.append(item);
-        rects.append(sceneRect(item));
-    }
-    const int i = pickFocus(sceneRect(current), rects, dir);
-    if (i < 0) return false;
-    history().record(current, others[i], dir);
-    return take(others[i]);
+    auto pick = [&](const QList<QQuickItem *> &items) -> QQuickItem * {
+        QList<QQuickItem *> others;
+        QList<QRectF> rects;
+        for (QQuickItem *item : items) {
+            if (item == current) continue;
+            others.append(item);
+            rects.append(sceneRect(item));
+        }
+        const int i = pickFocus(sceneRect(current), rects, dir);
+        return i < 0 ? nullptr : others[i];
+    };
+    QQuickItem *next = pick(all);
+    // A tile in line may still be unbuilt beyond the edge of the list.
+    if (!(next && inLine(sceneRect(current), sceneRect(next), dir)) && nudgeList(current, dir))
+        if (QQuickItem *built = pick(focusables(root))) next = built;
+    if (!next) return false;
+    history().record(current, next, dir);
+    return take(next);
 }
 
 bool FocusMover::step(QQuickWindow *window, bool forward) {

@@ -77,6 +77,11 @@ int pickFocus(const QRectF &from, const QList<QRectF> &candidates, FocusDir dir)
     return best;
 }
 
+bool inLine(const QRectF &from, const QRectF &c, FocusDir dir) {
+    qreal gap = 0;
+    return across(from, c, dir, &gap) > kTol;
+}
+
 bool readsBefore(const QRectF &a, const QRectF &b) {
     if (qAbs(a.top() - b.top()) > kTol) return a.top() < b.top();
     return a.left() < b.left() - kTol;

@@ -16,6 +16,9 @@ FocusDir opposite(FocusDir d);
 // nearest by edge distance, weighing the sideways gap double.
 int pickFocus(const QRectF &from, const QList<QRectF> &candidates, FocusDir dir);
 
+// Whether `c` overlaps `from` across the direction.
+bool inLine(const QRectF &from, const QRectF &c, FocusDir dir);
+
 // Reading order: top to bottom, then left to right, rows by their top edge.
 bool readsBefore(const QRectF &a, const QRectF &b);
 

@@ -24,6 +24,15 @@ QColor C::b(qreal a) { return withAlpha(0x080808, a); }
 QColor C::w(qreal a) { return withAlpha(0xF5F5F5, a); }
 QColor C::k(qreal a) { return withAlpha(0x000000, a); }
 
+void Theme::installFontSubstitutes() {
+    QFont::insertSubstitutions(QStringLiteral("Bricolage"),
+                               {QStringLiteral("Bricolage Grotesque"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("JetBrainsMono"),
+                               {QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono")});
+    QFont::insertSubstitutions(QStringLiteral("InstrumentSerif"),
+                               {QStringLiteral("Instrument Serif"), QStringLiteral("DejaVu Serif")});
+}
+
 Theme *Theme::create(QQmlEngine *, QJSEngine *) { return new Theme; }
 
 QFont Theme::textFont(qreal size, const QVariantMap &opts) {

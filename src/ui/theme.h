@@ -54,6 +54,9 @@ public:
     static QFont monoFont(qreal size, const QVariantMap &opts = {});
     static QFont serifFont(qreal size, const QVariantMap &opts = {});
 
+    // Where a face of the design is not installed, a like one stands in.
+    static void installFontSubstitutes();
+
     Q_INVOKABLE QColor b(qreal a) const { return C::b(a); }
     Q_INVOKABLE QColor w(qreal a) const { return C::w(a); }
     Q_INVOKABLE QColor k(qreal a) const { return C::k(a); }

@@ -32,8 +32,8 @@ TvKeys *TvKeys::create(QQmlEngine *, QJSEngine *) {
 void TvKeys::install(bool isTv) {
     setModoControle(isTv);
     if (g_installed) return;
-    // The key handler and the pointer route live in the window (AppWindow),
-    // which asks here; registering means arming them.
+    // The key handler and the pointer route are the window's own (AppWindow)
+    // and run for as long as it lives; nothing is registered twice.
     g_installed = true;
 }
 

@@ -131,8 +131,4 @@ Placeholders Strings::placeholdersFrom(const QJSValue &args) {
     return out;
 }
 
-QString Strings::format(const QString &text, const QJSValue &args) const {
-    return fill(text, placeholdersFrom(args));
-}
-
 QString tr(const QString &key, const Placeholders &args) { return Strings::text(key, args); }

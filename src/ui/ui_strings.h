@@ -45,9 +45,8 @@ public:
     // Every key of the tables (phone, first, main), without repeats.
     static QStringList keys();
 
-    // For views: fills a text from a JS object ({n: 3, m: 10}, kept in its
-    // written order) or from an array of [name, value] pairs.
-    Q_INVOKABLE QString format(const QString &text, const QJSValue &args) const;
+    // Placeholders from a JS object ({n: 3, m: 10}, kept in its written
+    // order) or from an array of [name, value] pairs (Tr.fill in views).
     static Placeholders placeholdersFrom(const QJSValue &args);
 
 signals:

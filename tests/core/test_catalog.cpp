@@ -1,5 +1,8 @@
 #include "core/catalog.h"
 #include "catalog_rows_fixture.h"
+#include "support/catalog_gen.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -30,6 +33,41 @@ QByteArray wrapCache(qint64 at, const QByteArray &items) {
     return "{\"at\":" + QByteArray::number(at) + ",\"items\":" + items + "}";
 }
 
+
+// The cut rows written out plainly with nlohmann, as a second opinion on the
+// streaming cutter.
+nlohmann::ordered_json slimmed(CatalogPart part, const QByteArray &body) {
+    static const std::map<CatalogPart, std::vector<std::string>> fields = {
+        {CatalogPart::live, {"stream_id", "num", "name", "stream_icon", "category_id", "epg_channel_id",
+                             "tv_archive", "tv_archive_duration"}},
+        {CatalogPart::vod, {"stream_id", "num", "name", "stream_icon", "category_id", "rating",
+                            "container_extension", "added", "cast", "actors", "director", "directors", "tmdb",
+                            "tmdb_id", "year", "release_date", "releasedate"}},
+        {CatalogPart::series, {"series_id", "num", "name", "cover", "category_id", "added", "last_modified",
+                               "rating", "plot", "cast", "director", "youtube_trailer", "backdrop_path", "tmdb",
+                               "tmdb_id", "releaseDate", "release_date", "year"}},
+    };
+    static const std::vector<std::string> cats = {"category_id", "category_name", "parent_id"};
+    const auto it = fields.find(part);
+    const auto &keep = it == fields.end() ? cats : it->second;
+    auto rows = nlohmann::ordered_json::array();
+    for (const auto &row : nlohmann::ordered_json::parse(body.constBegin(), body.constEnd())) {
+        if (!row.is_object()) continue;
+        auto out = nlohmann::ordered_json::object();
+        for (const auto &k : keep) {
+            const auto v = row.find(k);
+            if (v == row.end() || v->is_null() || (v->is_string() && v->get<std::string>().empty())) continue;
+            if (k == "backdrop_path") {
+                if (v->is_array() && !v->empty()) out[k] = nlohmann::ordered_json::array({v->front()});
+                else if (v->is_string()) out[k] = *v;
+                continue;
+            }
+            out[k] = *v;
+        }
+        rows.push_back(out);
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -170,6 +208,7 @@ private slots:
         auto parsed = parseCatalogPart(CatalogPart::vod, "[" + row + "]");
         QVERIFY(parsed);
         QCOMPARE(itemsOf<VodItem>(parsed->items).at(0).rating, text);
+        QCOMPARE(itemsOf<VodItem>(parsed->items).at(0).name, QStringLiteral("n"));  // the row goes on
         // The cut row reads back the same.
         auto cached = parseCatalogCacheFile(CatalogPart::vod, wrapCache(1, parsed->cacheBytes));
         QVERIFY(cached);
@@ -184,6 +223,8 @@ private slots:
         QTest::newRow("blocked") << QByteArray("Blocked");
         QTest::newRow("html") << QByteArray("<html><body>502</body></html>");
         QTest::newRow("truncated") << QByteArray(R"([{"category_id":"1"},{"category_id":)");
+        QTest::newRow("truncated in a member not kept") << QByteArray("[{\"category_id\":\"1\",\"x\":{\"a\":[1,");
+        QTest::newRow("truncated string") << QByteArray("[{\"category_id\":\"1\",\"category_name\":\"Ki");
         QTest::newRow("truncated after a row") << QByteArray(R"([{"category_id":"1"},)");
         QTest::newRow("trailing garbage") << QByteArray(R"([{"category_id":"1"}] x)");
         QTest::newRow("two documents") << QByteArray("[] []");
@@ -248,9 +289,33 @@ private slots:
         QCOMPARE(catalogItemCount(parsed->items), 1);
     }
 
-    void duplicateMemberLastWins() {
-        const VodItem v = movie(R"({"name":"First","name":"Second"})");
-        QCOMPARE(v.name, QStringLiteral("Second"));
+    void generatedCatalog() {
+        const GeneratedCatalog generated = generateCatalog(CatalogSizes::small());
+        for (CatalogPart part : kCatalogParts) {
+            const QByteArray body = generated.part(catalogPartName(part));
+            auto parsed = parseCatalogPart(part, body);
+            QVERIFY2(parsed, catalogPartLatin1(part));
+            const auto expected = slimmed(part, body);
+            QCOMPARE(catalogItemCount(parsed->items), qsizetype(expected.size()));
+            QVERIFY2(nlohmann::ordered_json::parse(parsed->cacheBytes.toStdString()) == expected,
+                     catalogPartLatin1(part));
+            // The cache file reads back the same items.
+            auto cached = parseCatalogCacheFile(part, wrapCache(7, parsed->cacheBytes));
+            QVERIFY(cached);
+            QCOMPARE(catalogItemsToJson(cached->items), catalogItemsToJson(parsed->items));
+            // So does a list written from items.
+            auto rewritten = parseCatalogPart(part, catalogItemsToJson(parsed->items));
+            QVERIFY(rewritten);
+            QCOMPARE(catalogItemsToJson(rewritten->items), catalogItemsToJson(parsed->items));
+        }
+        const auto movies = itemsOf<VodItem>(parseCatalogPart(CatalogPart::vod, generated.vod)->items);
+        QVERIFY(std::any_of(movies.begin(), movies.end(), [](const VodItem &v) { return v.year > 0; }));
+    }
+
+    void memberNames() {
+        QCOMPARE(movie(R"({"name":"First","name":"Second"})").name, QStringLiteral("Second"));  // last wins
+        QCOMPARE(movie("{\"n\\u0061me\":\"Escaped\"}").name, QStringLiteral("Escaped"));
+        QCOMPARE(movie(R"({"Name":"Case","name ":"Blank"})").name, QString());
     }
 
     void invalidUtf8Replaced() {
@@ -327,11 +392,12 @@ private slots:
         const QString &k = v.matchKey();
         QCOMPARE(k, QStringLiteral("dune"));
         QCOMPARE(&v.matchKey(), &k);  // computed once, kept
-        VodItem copy = v;
+        const VodItem copy = v;
         QCOMPARE(copy.matchKey(), QStringLiteral("dune"));
-        copy.name = "Arrival";
-        QCOMPARE(copy.matchKey(), QStringLiteral("arrival"));
-        QCOMPARE(v.matchKey(), QStringLiteral("dune"));
+        SeriesItem s;
+        s.name = QString::fromUtf8("Сериал");
+        QCOMPARE(s.matchKey(), QString());
+        QVERIFY(s.matchKey().isEmpty());
     }
 
     void catalogParts() {

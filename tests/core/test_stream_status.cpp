@@ -140,7 +140,19 @@ private slots:
         QCOMPARE(s.code, 200);
         QCoreApplication::processEvents();
         QVERIFY(watch);
+
+        // Closing the caller's client mid-check ends the check with no reply.
+        StreamStatus out{99, "x"};
+        bool done = false;
+        auto flow = [](QString address, QNetworkAccessManager *nam, StreamStatus *o, bool *d) -> QCoro::Task<> {
+            *o = co_await fetchStreamStatus(address, nam);
+            *d = true;
+        };
+        auto task = flow(base + "/slow", client, &out, &done);
+        QTRY_VERIFY(server.requests().last().path == "/slow");
         delete client;
+        QTRY_VERIFY(done);
+        QCOMPARE(out.code, 0);
     }
 
     void checkCanBeReplaced() {

@@ -37,6 +37,22 @@ QCoro::Task<> authInto(XtreamClient client, XtreamAuth *out, bool *done) {
     *done = true;
 }
 
+// Runs one guide or detail request and records whether it timed out.
+QCoro::Task<> requestInto(XtreamClient client, QString action, QString *failure, bool *done) {
+    try {
+        if (action == "get_short_epg") co_await client.shortEpg("3", 10);
+        else if (action == "get_simple_data_table") co_await client.fullEpg("3");
+        else if (action == "get_series_info") co_await client.seriesInfo("3");
+        else co_await client.vodInfo("3");
+        *failure = "none";
+    } catch (const HttpTimeoutError &) {
+        *failure = "timeout";
+    } catch (...) {
+        *failure = "other";
+    }
+    *done = true;
+}
+
 QCoro::Task<> partInto(XtreamClient client, QString part, QString *failure, bool *done) {
     try {
         co_await client.fetchPart(part);
@@ -115,6 +131,32 @@ private slots:
         QString failure;
         bool done = false;
         auto task = partInto(client(), part, &failure, &done);
+        QTRY_COMPARE(peer.count(action), 1);
+        QTest::qWait(20);
+        guard.clock.advance(timeoutMs - 1);
+        QTest::qWait(20);
+        QVERIFY(!done);
+        guard.clock.advance(1);
+        QTRY_VERIFY(done);
+        QCOMPARE(failure, QString("timeout"));
+    }
+
+    void requestTimeoutsOnClock_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("timeoutMs");
+        QTest::newRow("short guide") << "get_short_epg" << qint64(15000);
+        QTest::newRow("full guide") << "get_simple_data_table" << qint64(20000);
+        QTest::newRow("series info") << "get_series_info" << qint64(20000);
+        QTest::newRow("movie info") << "get_vod_info" << qint64(20000);
+    }
+    void requestTimeoutsOnClock() {
+        QFETCH(QString, action);
+        QFETCH(qint64, timeoutMs);
+        FakeClockGuard guard;
+        peer.setFault(action, PeerFault::of(PeerFault::Hang));
+        QString failure;
+        bool done = false;
+        auto task = requestInto(client(), action, &failure, &done);
         QTRY_COMPARE(peer.count(action), 1);
         QTest::qWait(20);
         guard.clock.advance(timeoutMs - 1);
@@ -451,10 +493,12 @@ private slots:
     void sixPartsAtOnce() {
         FakeClockGuard guard;
         peer.useGeneratedCatalog(CatalogSizes::small());
-        const XtreamClient c = client();
+        // Each request from a client dropped at once: requests do not need it.
         std::vector<QCoro::Task<QByteArray>> tasks;
-        for (const char *part : {"live", "live_cats", "vod_cats", "series_cats", "vod", "series"})
-            tasks.push_back(c.fetchPart(part));
+        for (const char *part : {"live", "live_cats", "vod_cats", "series_cats", "vod", "series"}) {
+            auto c = std::make_unique<XtreamClient>(client());
+            tasks.push_back(c->fetchPart(part));
+        }
         for (auto &t : tasks) QVERIFY(!syncWait(std::move(t)).isEmpty());
         QCOMPARE(peer.requests().size(), 6);
     }

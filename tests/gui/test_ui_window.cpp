@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "ui/app_window.h"
 #include "ui/focusable.h"
+#include "ui/page_focus.h"
 #include "ui/route_stack.h"
 #include "ui/tv_keys.h"
 #include "ui/ui_strings.h"
@@ -25,6 +26,7 @@ Item {
     id: page
     property int activations: 0
     Text { objectName: "label"; text: Tr.cancel; textFormat: Text.PlainText; y: -100 }
+    Text { objectName: "env"; text: VytEnv.isTv ? "tv" : "desktop"; textFormat: Text.PlainText; y: -100 }
     Flickable {
         objectName: "page"
         anchors.fill: parent
@@ -51,7 +53,7 @@ Item {
             }
             Focusable {
                 objectName: "fieldTile"
-                width: 600; height: 80
+                width: 1000; height: 80
                 TextInput { objectName: "field"; anchors.fill: parent; focus: true; text: "abc" }
             }
             ListView {
@@ -158,22 +160,23 @@ private slots:
         press(Qt::Key_Down);
         QCOMPARE(focused(), QString("t11"));
         press(Qt::Key_Right);
-        press(Qt::Key_Right); // the edge: stays
         QCOMPARE(focused(), QString("t12"));
         press(Qt::Key_Down);
-        press(Qt::Key_Down); // the wide field under the row
+        press(Qt::Key_Down); // the wide field under the rows
         QCOMPARE(focused(), QString("fieldTile"));
-        // Up then Down comes back to where it started, not to the nearest.
+        // Up then Down comes back the way it went, not to the nearest tile.
         press(Qt::Key_Up);
         QCOMPARE(focused(), QString("t22"));
+        press(Qt::Key_Up);
+        QCOMPARE(focused(), QString("t12"));
+        press(Qt::Key_Up);
+        press(Qt::Key_Up); // nothing above the top row: stays
+        QCOMPARE(focused(), QString("t02"));
         press(Qt::Key_Down);
-        QCOMPARE(focused(), QString("fieldTile"));
-        press(Qt::Key_Up);
-        press(Qt::Key_Up);
         press(Qt::Key_Left);
+        QCOMPARE(focused(), QString("t11"));
         press(Qt::Key_Return);
         press(Qt::Key_Space);
-        QCOMPARE(focused(), QString("t11"));
         QCOMPARE(window->routes()->topItem()->property("activations").toInt(), 2);
         press(Qt::Key_Tab);
         QCOMPARE(focused(), QString("t12"));
@@ -198,8 +201,8 @@ private slots:
         press(Qt::Key_Backspace);
         QCOMPARE(field->property("text").toString(), QString("b"));
         QCOMPARE(window->routes()->depth(), 1);
-        press(Qt::Key_Down); // leaves the field downwards
-        QCOMPARE(focused(), QString("h0"));
+        press(Qt::Key_Down); // leaves the field downwards, to the tile below its centre
+        QCOMPARE(focused(), QString("h1"));
     }
 
     void cutOffTilesScrollIntoView() {
@@ -227,6 +230,30 @@ private slots:
         QVERIFY(inPage.top() >= -0.5 && inPage.bottom() <= page->height() + 0.5);
     }
 
+    void tapsAndInertTiles() {
+        auto *t00 = find<Focusable>("t00");
+        auto *h0 = find<Focusable>("h0");
+        QVERIFY(!t00->inert());
+        QVERIFY(h0->inert()); // nothing handles its activation
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, t00->mapToScene(QPointF(10, 10)).toPoint());
+        QCOMPARE(focused(), QString("t00"));
+        QCOMPARE(window->routes()->topItem()->property("activations").toInt(), 1);
+        QVERIFY(!t00->highlighted()); // mouse use: drawn plain
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, h0->mapToScene(QPointF(10, 10)).toPoint());
+        QCOMPARE(focused(), QString("h0"));
+        press(Qt::Key_Return); // inert: OK does nothing
+        QCOMPARE(window->routes()->topItem()->property("activations").toInt(), 1);
+        // On a television the focused tile is highlighted whatever the mode.
+        TvKeys::setModoControle(false);
+        QVERIFY(!h0->highlighted());
+        QCOMPARE(find("env")->property("text").toString(), QString("desktop"));
+        Strings::setIsTv(true);
+        QVERIFY(h0->highlighted());
+        QCOMPARE(find("env")->property("text").toString(), QString("tv"));
+        Strings::setIsTv(false);
+        QVERIFY(!h0->highlighted());
+    }
+
     void mouseFocusesWithoutScrolling() {
         auto *row = find("row");
         auto *h3 = find("h3");
@@ -243,6 +270,48 @@ private slots:
         QCOMPARE(focused(), QString("h4"));
         settle();
         QVERIFY(row->property("contentX").toReal() > 0);
+        // The row slid under the resting pointer: that hover takes nothing.
+        window->grabWindow();
+        QCoreApplication::processEvents();
+        QCOMPARE(focused(), QString("h4"));
+        QVERIFY(!TvKeys::mouseActive());
+    }
+
+    void pageKeysMoveUpToThreeRows() {
+        auto *page = find("page");
+        find<Focusable>("t00")->forceActiveFocus();
+        auto paging = std::make_unique<QCoro::Task<>>(pageFocus(page, true));
+        for (int i = 0; i < 4; ++i) clock->clock.flushFrames();
+        QCOMPARE(focused(), QString("fieldTile"));
+        find<Focusable>("bottom")->forceActiveFocus();
+        auto last = std::make_unique<QCoro::Task<>>(pageFocus(page, true));
+        clock->clock.flushFrames();
+        QCOMPARE(focused(), QString("bottom")); // already on the last row
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+        QKeyEvent upRelease(QEvent::KeyRelease, Qt::Key_PageUp, Qt::NoModifier);
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_ChannelDown, Qt::NoModifier, QString(), true);
+        QCOMPARE(pageKeyStep(&up), -1);
+        QCOMPARE(pageKeyStep(&upRelease), 0);
+        QCOMPARE(pageKeyStep(&other), 0);
+        QCOMPARE(pageKeyStep(&down), 1);
+    }
+
+    void touchTurnsRemoteModeOff() {
+        press(Qt::Key_Down);
+        QVERIFY(TvKeys::modoControle());
+        clock->clock.advance(5000);
+        QVERIFY(TvKeys::sinceLastKey() >= 5000);
+        QPointingDevice *touch = QTest::createTouchDevice();
+        QTest::touchEvent(window.get(), touch).press(0, QPoint(50, 50));
+        QTest::touchEvent(window.get(), touch).release(0, QPoint(50, 50));
+        QVERIFY(!TvKeys::modoControle());
+        QVERIFY(TvKeys::sinceLastKey() < 1200);
+        clock->clock.advance(5000);
+        QTest::mouseMove(window.get(), QPoint(300, 300));
+        QVERIFY(TvKeys::sinceLastKey() < 1200); // a mouse move counts as input
+        press(Qt::Key_Right);
+        QVERIFY(TvKeys::modoControle());
     }
 
     void backPopsOneRoutePerPress() {

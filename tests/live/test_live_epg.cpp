@@ -1,4 +1,5 @@
 #include "core/epg.h"
+#include "core/xtream_json.h"
 
 #include <QtTest>
 
@@ -35,7 +36,8 @@ private slots:
         QVERIFY(it);
         QCOMPARE(it->start().toSecsSinceEpoch(), 900);
         QCOMPARE(it->end().toSecsSinceEpoch(), 4500);
-        QCOMPARE(it->start().timeSpec(), Qt::LocalTime);
+        // Local time: its fields are those of the local clock.
+        QCOMPARE(it->start().time(), QDateTime::fromSecsSinceEpoch(900).time());
         QCOMPARE(it->rawStart(), QString("1970"));
         QCOMPARE(it->minutes(), 60);
     }
@@ -139,6 +141,41 @@ private slots:
         QVERIFY(EpgItem::parseReply("not json", 0).isEmpty());
         QVERIFY(EpgItem::parseReply("{\"epg_listings\":{}}", 0).isEmpty());
         QVERIFY(EpgItem::parseList(j("{'a':1}"), 0).isEmpty());
+    }
+
+    // The reply reader and the row reader agree on every body.
+    void replyMatchesRows_data() {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray ok = "{'start_timestamp':'100','stop_timestamp':200,'title':'VMOtdGU=','description':' d '}";
+        QTest::newRow("plain") << QByteArray("{'epg_listings':[" + ok + "]}");
+        QTest::newRow("odd elements and members")
+            << QByteArray("{'x':{'epg_listings':[1]},'epg_listings':[null,'s',[" + ok + "]," + ok +
+                          ",{'start_timestamp':150.0,'stop_timestamp':true,'end':'1970-01-01 00:10','title':{'a':1},'start':"
+                          "'1970-01-01T00:02:00Z'}]}");
+        QTest::newRow("last listing wins") << QByteArray("{'epg_listings':[" + ok + "],'epg_listings':[]}");
+        QTest::newRow("listing not an array") << QByteArray("{'epg_listings':{'a':" + ok + "}}");
+        QTest::newRow("trailing garbage") << QByteArray("{'epg_listings':[" + ok + "]} x");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{'epg_listings':[" + ok + "]}");
+        QTest::newRow("invalid utf-8") << QByteArray("{'epg_listings':[{'start_timestamp':1,'stop_timestamp':9,'title':'a\xff'}]}");
+        QTest::newRow("truncated") << QByteArray("{'epg_listings':[" + ok);
+        QTest::newRow("a list") << QByteArray("[" + ok + "]");
+    }
+    void replyMatchesRows() {
+        QFETCH(QByteArray, body);
+        body.replace('\'', '"');
+        const auto text = [](const QList<EpgItem> &items) {
+            QStringList out;
+            for (const auto &i : items)
+                out << QStringList{i.title(), i.description(), QString::number(i.start().toMSecsSinceEpoch()),
+                                   QString::number(i.end().toMSecsSinceEpoch()), i.rawStart()}
+                           .join('|');
+            return out;
+        };
+        const Json doc = decodeJsonBytes(body);
+        const Json *listing = doc.is_object() && doc.contains("epg_listings") ? &doc["epg_listings"] : nullptr;
+        const auto fromRows = listing ? EpgItem::parseList(*listing, 7) : QList<EpgItem>();
+        QCOMPARE(text(EpgItem::parseReply(body, 7)), text(fromRows));
+        if (QTest::currentDataTag() == QByteArray("odd elements and members")) QCOMPARE(fromRows.size(), 2);
     }
 
     void progress_data() {

@@ -346,8 +346,13 @@ private slots:
         b.engine->holdReplies = true;
         bool aDone = false, bDone = false, aSeekDone = false;
         auto run = [](std::shared_ptr<Player> p, bool *done, int op) -> QCoro::Task<> {
-            if (op == 0) co_await p->open(Media{"x"});
-            else co_await p->seek(1000);
+            if (op == 0) {
+                // A named value: GCC 12 destroys a temporary built inside co_await twice.
+                const Media m{"x"};
+                co_await p->open(m);
+            } else {
+                co_await p->seek(1000);
+            }
             *done = true;
         };
         auto ta = run(a.player, &aDone, 0);

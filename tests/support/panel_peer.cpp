@@ -6,7 +6,50 @@
 #include <QTemporaryDir>
 #include <QFile>
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/ecdsa.h>
+#include <openssl/evp.h>
+
 using nlohmann::ordered_json;
+
+TestBrandSigner::TestBrandSigner() {
+    m_key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    if (!m_key) return;
+    unsigned char point[65];
+    size_t len = 0;
+    if (EVP_PKEY_get_octet_string_param(m_key, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point, sizeof point, &len) != 1 ||
+        len != 65) {
+        EVP_PKEY_free(m_key);
+        m_key = nullptr;
+        return;
+    }
+    const auto url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    m_x = QString::fromLatin1(QByteArray(reinterpret_cast<char *>(point) + 1, 32).toBase64(url));
+    m_y = QString::fromLatin1(QByteArray(reinterpret_cast<char *>(point) + 33, 32).toBase64(url));
+}
+
+TestBrandSigner::~TestBrandSigner() { EVP_PKEY_free(m_key); }
+
+QString TestBrandSigner::sign(const QByteArray &bytes) const {
+    if (!m_key) return {};
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    unsigned char der[128];
+    size_t derLen = sizeof der;
+    const bool signedOk = md && EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, m_key) == 1 &&
+                          EVP_DigestSign(md, der, &derLen, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                         size_t(bytes.size())) == 1;
+    EVP_MD_CTX_free(md);
+    if (!signedOk) return {};
+    const unsigned char *p = der;
+    ECDSA_SIG *sig = d2i_ECDSA_SIG(nullptr, &p, long(derLen));
+    if (!sig) return {};
+    QByteArray raw(64, '\0');
+    BN_bn2binpad(ECDSA_SIG_get0_r(sig), reinterpret_cast<unsigned char *>(raw.data()), 32);
+    BN_bn2binpad(ECDSA_SIG_get0_s(sig), reinterpret_cast<unsigned char *>(raw.data()) + 32, 32);
+    ECDSA_SIG_free(sig);
+    return QString::fromLatin1(raw.toBase64());
+}
 
 struct PanelPeer::Base {
     LoopbackHttpServer server;

@@ -98,6 +98,25 @@ private:
     qint64 m_ahead = 0;
 };
 
+// A P-256 key made at test time with the OpenSSL API, signing brand
+// descriptions the way the publisher does (base64 of r and s, 32 bytes each).
+class TestBrandSigner {
+public:
+    TestBrandSigner();
+    ~TestBrandSigner();
+    TestBrandSigner(const TestBrandSigner &) = delete;
+    TestBrandSigner &operator=(const TestBrandSigner &) = delete;
+    bool ok() const { return m_key != nullptr; }
+    QString x() const { return m_x; }  // unpadded base64url
+    QString y() const { return m_y; }
+    QString sign(const QByteArray &bytes) const;
+
+private:
+    struct evp_pkey_st *m_key = nullptr;
+    QString m_x;
+    QString m_y;
+};
+
 // A self-signed certificate for 127.0.0.1 made with the openssl command line,
 // once per process; empty configurations when that fails.
 struct TestCertificate {

@@ -15,6 +15,15 @@ FakeEngine::FakeEngine() {
 
 FakeEngine::~FakeEngine() = default;
 
+namespace {
+// Outside the coroutines: GCC 12 mishandles brace-initialised lists of Qt values in them.
+QVariant entryReply(qint64 entry) {
+    QVariantMap m;
+    m.insert(QStringLiteral("playlist_entry_id"), entry);
+    return m;
+}
+} // namespace
+
 QStringList &FakeEngine::journal() {
     static QStringList j;
     return j;
@@ -98,7 +107,7 @@ QCoro::Task<EngineReply> FakeEngine::command(QVariant args) {
     if (name == QLatin1String("loadfile")) {
         m_entry = ++m_entrySeq;
         m_started = false;
-        reply.result = QVariantMap{{"playlist_entry_id", m_entry}};
+        reply.result = entryReply(m_entry);
     } else if (name == QLatin1String("stop")) {
         if (m_entry >= 0) {
             const qint64 ended = m_entry;

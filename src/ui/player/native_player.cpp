@@ -22,6 +22,27 @@ QVariant commandOf(const QStringList &parts) {
     return list;
 }
 
+// Coroutine bodies here build no brace-initialised lists of Qt values: GCC 12
+// destroys the backing array of such a list twice inside a coroutine.
+QVariant stopCommand() { return commandOf(QStringList{QStringLiteral("stop")}); }
+QVariant clearCommand() { return commandOf(QStringList{QStringLiteral("playlist-clear")}); }
+QVariant seekCommand(qint64 positionMs) {
+    const QString secs = QString::number(double(positionMs) / 1000.0, 'f', 4);
+    return commandOf(QStringList{QStringLiteral("seek"), secs, QStringLiteral("absolute")});
+}
+QVariant loadfileCommand(const Media &media) {
+    QVariantMap args{{"name", "loadfile"}, {"url", media.uri}, {"flags", "append"}};
+    // A start of 0 would make a stream that can't seek fail: only a real position is passed.
+    if (media.startMs && *media.startMs > 0)
+        args.insert("options", QVariantMap{{"start", QString::number(double(*media.startMs) / 1000.0, 'f', 3)}});
+    return args;
+}
+Playlist playlistOf(const Media &media) {
+    Playlist p;
+    p.medias.append(media);
+    return p;
+}
+
 qint64 secondsToMs(const QVariant &v) { return qint64(std::llround(v.toDouble() * 1000.0)); }
 
 std::optional<int> optInt(const QVariantMap &m, const char *key) {
@@ -190,8 +211,8 @@ QCoro::Task<> NativePlayer::stopLocked() {
     m_group = 0;
     if (old) m_engine->unobserve(old);
     const qint64 entry = m_activeEntry;
-    const QVariant stopCmd = commandOf(QStringList{QStringLiteral("stop")});
-    const QVariant clearCmd = commandOf(QStringList{QStringLiteral("playlist-clear")});
+    const QVariant stopCmd = stopCommand();
+    const QVariant clearCmd = clearCommand();
     auto r1 = co_await m_engine->command(stopCmd);
     auto r2 = co_await m_engine->command(clearCmd);
     Q_UNUSED(r1);
@@ -219,16 +240,13 @@ QCoro::Task<> NativePlayer::open(Media media, bool play) {
     m_group = ++m_groupSeq;
     for (const QString &name : observedProperties()) m_engine->observe(m_group, name);
 
-    QVariantMap args{{"name", "loadfile"}, {"url", media.uri}, {"flags", "append"}};
-    // A start of 0 would make a stream that can't seek fail: only a real position is passed.
-    if (media.startMs && *media.startMs > 0)
-        args.insert("options", QVariantMap{{"start", QString::number(double(*media.startMs) / 1000.0, 'f', 3)}});
+    const QVariant args = loadfileCommand(media);
     const EngineReply loaded = co_await m_engine->command(args);
     if (loaded.error < 0) throw PlayerError(QStringLiteral("[Player.open] the engine refused the address (%1)").arg(loaded.error));
     const QVariantMap result = loaded.result.toMap();
     m_activeEntry = result.contains("playlist_entry_id") ? result.value("playlist_entry_id").toLongLong() : 0;
 
-    m_state.playlist = Playlist{{media}, 0};
+    m_state.playlist = playlistOf(media);
     m_stream->pushPlaylist(m_state.playlist);
     if (play) {
         const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("no"));
@@ -270,8 +288,7 @@ QCoro::Task<> NativePlayer::seek(qint64 positionMs) {
     ensureUsable();
     auto guard = co_await MpvLock::instance().acquire();
     ensureUsable();
-    const QString secs = QString::number(double(positionMs) / 1000.0, 'f', 4);
-    const QVariant seekCmd = commandOf(QStringList{QStringLiteral("seek"), secs, QStringLiteral("absolute")});
+    const QVariant seekCmd = seekCommand(positionMs);
     const EngineReply r = co_await m_engine->command(seekCmd);
     Q_UNUSED(r);
     m_state.completed = false;

@@ -10,6 +10,19 @@ std::shared_ptr<NativePlayer> nativeOf(const std::shared_ptr<Player> &player) {
     if (!player || !player->isNative()) return nullptr;
     return std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
 }
+// Built outside the coroutines: GCC 12 mishandles brace-initialised lists of Qt values in them.
+QStringList decoderListName() { return QStringList{QStringLiteral("decoder-list")}; }
+QList<std::pair<QString, QString>> outputProperties(const PlaybackTuning &t) {
+    QList<std::pair<QString, QString>> props;
+    props.append(std::make_pair(QStringLiteral("vo"), t.vo.value_or(QStringLiteral("libmpv"))));
+    props.append(std::make_pair(QStringLiteral("hwdec"), t.hwdec.value_or(QStringLiteral("auto"))));
+    props.append(std::make_pair(QStringLiteral("vid"), QStringLiteral("auto")));
+    return props;
+}
+QStringList slowCheckNames() {
+    return QStringList{"hwdec-current", "frame-drop-count", "decoder-frame-drop-count", "container-fps",
+                       "estimated-vf-fps", "video-format", "video-params/w", "video-params/h"};
+}
 } // namespace
 
 PlaybackTuning tuningFor(VideoMode mode, bool live) { return PlaybackTuning::of(false, live, mode); }
@@ -28,7 +41,7 @@ QCoro::Task<> applyMpv(std::shared_ptr<Player> player, PlaybackTuning tuning) {
 QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player> player, PlaybackTuning tuning) {
     auto native = nativeOf(player);
     if (!native) throw PlayerError(QStringLiteral("[VideoOutput] needs the libmpv back end"));
-    const QStringList names{QStringLiteral("decoder-list")};
+    const QStringList names = decoderListName();
     const auto read = co_await native->readProperties(names);
     bool h264 = false;
     if (!read.isEmpty() && read.first())
@@ -36,9 +49,7 @@ QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player
             if (d.toMap().value("codec").toString() == QLatin1String("h264")) h264 = true;
     if (!h264) throw PlayerError(QStringLiteral("[VideoOutput] the engine has no H.264 decoder"));
 
-    const QList<std::pair<QString, QString>> props{{"vo", tuning.vo.value_or(QStringLiteral("libmpv"))},
-                                                   {"hwdec", tuning.hwdec.value_or(QStringLiteral("auto"))},
-                                                   {"vid", "auto"}};
+    const QList<std::pair<QString, QString>> props = outputProperties(tuning);
     const int applied = co_await native->setProperties(props);
     Q_UNUSED(applied);
     auto output = std::make_shared<VideoOutput>(native, reinterpret_cast<mpv_handle *>(native->engine().nativeHandle()));
@@ -49,8 +60,7 @@ QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player
 QCoro::Task<std::optional<QString>> slowCheck(std::shared_ptr<Player> player) {
     auto native = nativeOf(player);
     if (!native) co_return std::nullopt;
-    const QStringList names{"hwdec-current", "frame-drop-count", "decoder-frame-drop-count", "container-fps",
-                            "estimated-vf-fps", "video-format", "video-params/w", "video-params/h"};
+    const QStringList names = slowCheckNames();
     QList<std::optional<QVariant>> v;
     try {
         v = co_await native->readProperties(names);

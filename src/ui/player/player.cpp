@@ -5,51 +5,20 @@
 Player::Player(std::shared_ptr<PlatformPlayer> platformPlayer)
     : m_platformPlayer(platformPlayer ? std::move(platformPlayer) : NativePlayer::create()) {}
 
-// Each call keeps the back end alive until it is done, even if the Player goes first.
-QCoro::Task<> Player::open(Media media, bool play) {
-    auto p = m_platformPlayer;
-    co_await p->open(std::move(media), play);
-}
-QCoro::Task<> Player::stop() {
-    auto p = m_platformPlayer;
-    co_await p->stop();
-}
-QCoro::Task<> Player::play() {
-    auto p = m_platformPlayer;
-    co_await p->play();
-}
-QCoro::Task<> Player::pause() {
-    auto p = m_platformPlayer;
-    co_await p->pause();
-}
-QCoro::Task<> Player::seek(qint64 positionMs) {
-    auto p = m_platformPlayer;
-    co_await p->seek(positionMs);
-}
-QCoro::Task<> Player::setVolume(double volume) {
-    auto p = m_platformPlayer;
-    co_await p->setVolume(volume);
-}
-QCoro::Task<> Player::setRate(double rate) {
-    auto p = m_platformPlayer;
-    co_await p->setRate(rate);
-}
-QCoro::Task<> Player::setVideoTrack(VideoTrack track) {
-    auto p = m_platformPlayer;
-    co_await p->setVideoTrack(std::move(track));
-}
-QCoro::Task<> Player::setAudioTrack(AudioTrack track) {
-    auto p = m_platformPlayer;
-    co_await p->setAudioTrack(std::move(track));
-}
-QCoro::Task<> Player::setSubtitleTrack(SubtitleTrack track) {
-    auto p = m_platformPlayer;
-    co_await p->setSubtitleTrack(std::move(track));
-}
-QCoro::Task<> Player::dispose() {
-    auto p = m_platformPlayer;
-    co_await p->dispose();
-}
+// Plain forwarding, not coroutines: GCC 12 destroys a temporary argument twice when a
+// coroutine is called with it inside a co_await. The back ends keep themselves alive
+// while an operation runs, so the Player may go first.
+QCoro::Task<> Player::open(Media media, bool play) { return m_platformPlayer->open(std::move(media), play); }
+QCoro::Task<> Player::stop() { return m_platformPlayer->stop(); }
+QCoro::Task<> Player::play() { return m_platformPlayer->play(); }
+QCoro::Task<> Player::pause() { return m_platformPlayer->pause(); }
+QCoro::Task<> Player::seek(qint64 positionMs) { return m_platformPlayer->seek(positionMs); }
+QCoro::Task<> Player::setVolume(double volume) { return m_platformPlayer->setVolume(volume); }
+QCoro::Task<> Player::setRate(double rate) { return m_platformPlayer->setRate(rate); }
+QCoro::Task<> Player::setVideoTrack(VideoTrack track) { return m_platformPlayer->setVideoTrack(std::move(track)); }
+QCoro::Task<> Player::setAudioTrack(AudioTrack track) { return m_platformPlayer->setAudioTrack(std::move(track)); }
+QCoro::Task<> Player::setSubtitleTrack(SubtitleTrack track) { return m_platformPlayer->setSubtitleTrack(std::move(track)); }
+QCoro::Task<> Player::dispose() { return m_platformPlayer->dispose(); }
 
 std::shared_ptr<Player> createQunoPlayer() { return std::make_shared<Player>(); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player every playing screen holds: a thin facade over exactly one back
 // end, chosen when it is built and never changed. Operations are asynchronous
-// and complete when the back end has done the work.
+// and complete when the back end has done the work. From a coroutine, pass a named
+// Media: GCC 12 destroys a temporary built inside a co_await expression twice.
 
 #include "core/video_mode.h"
 #include "ui/player/platform_player.h"

@@ -1,0 +1,276 @@
+// Opening a large catalogue: fresh from the provider and from a complete disk
+// cache, the longest stall of the main loop during each open, the client's
+// peak memory, and QJsonDocument's parse of the same replies for comparison.
+//
+// The provider runs as a separate process (tools/provider_peer, found beside
+// this program or named by QUNO_PROVIDER_PEER), so the memory figure counts
+// only the client.
+
+#include "core/catalog.h"
+#include "core/list_sync.h"
+#include "core/xtream_client.h"
+#include "support/catalog_gen.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QStringList kActions = {"get_live_streams",      "get_live_categories", "get_vod_categories",
+                              "get_series_categories", "get_vod_streams",     "get_series"};
+
+void figure(const char *name, double value, const char *unit) {
+    std::printf("bench %s: %.1f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const char *what) {
+    std::fprintf(stderr, "bench catalog_open: %s\n", what);
+    std::exit(1);
+}
+
+// Peak resident memory of this process (VmHWM), in MiB.
+double peakRssMb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double rssNowMb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+void trace(const char *what) {
+    if (!qEnvironmentVariableIsSet("QUNO_BENCH_TRACE")) return;
+    malloc_trim(0);
+    std::fprintf(stderr, "rss %s: %.1f MiB (peak %.1f)\n", what, rssNowMb(), peakRssMb());
+}
+
+// Starts a new peak (Linux: "5" resets VmHWM to the current resident size).
+void resetPeakRss() {
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// Measures the longest gap between ticks of a 1 ms timer: how long the main
+// loop went without serving its timers.
+class StallMeter {
+public:
+    StallMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_trace && now - m_last > 10000000)
+                std::fprintf(stderr, "stall %.1f ms ending at %.1f ms\n", (now - m_last) / 1e6, now / 1e6);
+            m_maxGapNs = std::max(m_maxGapNs, now - m_last);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_maxGapNs = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopMs() {
+        m_timer.stop();
+        const qint64 now = m_clock.nsecsElapsed();
+        m_maxGapNs = std::max(m_maxGapNs, now - m_last);
+        return double(m_maxGapNs) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    const bool m_trace = qEnvironmentVariableIsSet("QUNO_BENCH_TRACE");
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_maxGapNs = 0;
+};
+
+// Spins the loop until `done` holds (or gives up after `limitMs`).
+template <typename Pred>
+bool spinUntil(Pred done, int limitMs = 120000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+struct OpenResult {
+    std::shared_ptr<Catalog> catalog;
+    bool done = false;
+    bool failed = false;
+    int arrived = 0;
+};
+
+QCoro::Task<> runOpen(ListSync *sync, XtreamClient client, OpenResult *out) {
+    ListSync::ArrivedFn arrived = [out](const QString &) { ++out->arrived; };
+    ListSync::CountFn counted;
+    if (qEnvironmentVariableIsSet("QUNO_BENCH_TRACE")) {
+        auto since = std::make_shared<QElapsedTimer>();
+        since->start();
+        counted = [since](const QString &part, qsizetype n) {
+            std::fprintf(stderr, "part %s (%lld) at %.1f ms\n", qPrintable(part), static_cast<long long>(n),
+                         since->nsecsElapsed() / 1e6);
+        };
+    }
+    try {
+        auto catalog = co_await sync->open(std::move(client), arrived, counted);
+        out->catalog = catalog;
+    } catch (...) {
+        out->failed = true;
+    }
+    out->done = true;
+}
+
+struct Peer {
+    QProcess process;
+    QString listUrl;
+    bool start() {
+        QString program = qEnvironmentVariable("QUNO_PROVIDER_PEER");
+        if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + "/provider_peer";
+        if (!QFileInfo(program).isExecutable()) return false;
+        process.setProgram(program);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        if (!process.waitForStarted(10000)) return false;
+        QByteArray out;
+        while (out.count('\n') < 2) {
+            if (!process.waitForReadyRead(120000)) return false;
+            out += process.readAllStandardOutput();
+        }
+        listUrl = QString::fromUtf8(out.split('\n').value(1)).trimmed();
+        return !listUrl.isEmpty();
+    }
+    ~Peer() {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+// Opens and waits until all six parts are applied; returns the time taken.
+double timedOpen(ListSync &sync, const XtreamClient &client, StallMeter &meter, double &stallMs,
+                 std::shared_ptr<Catalog> &catalog) {
+    OpenResult result;
+    QElapsedTimer t;
+    meter.start();
+    t.start();
+    auto task = runOpen(&sync, client, &result);
+    if (!spinUntil([&] { return result.done && (result.failed || result.catalog->pending().isEmpty()); }))
+        fail("open did not finish");
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    stallMs = meter.stopMs();
+    if (result.failed || !result.catalog->failed().isEmpty()) fail("open failed");
+    catalog = result.catalog;
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    Peer peer;
+    if (!peer.start()) fail("cannot start tools/provider_peer (build it, or set QUNO_PROVIDER_PEER)");
+    const auto login = XtreamLogin::fromUrl(peer.listUrl);
+    if (!login) fail("the peer gave no list address");
+    const XtreamClient client(*login);
+
+    QTemporaryDir root;
+    trace("start");
+    StallMeter meter;
+    double freshStall = 0, cacheStall = 0;
+    double freshMs = 0, cacheMs = 0;
+    double freshRss = 0, cacheRss = 0;
+    qsizetype vodCount = 0;
+    {
+        ListSync fresh(root.path());
+        std::shared_ptr<Catalog> catalog;
+        freshMs = timedOpen(fresh, client, meter, freshStall, catalog);
+        freshRss = peakRssMb();
+        trace("fresh open");
+        vodCount = catalogItemCount(catalog->vod());
+        // The cache is written after the open, off the main loop.
+        if (!spinUntil([&] { return catalog->savedAt().has_value(); })) fail("the cache was not written");
+        if (!spinUntil([&] { return QFileInfo::exists(root.path() + "/" + ListSync::listKey(*login) + "/series.json"); }))
+            fail("no cache files");
+        trace("cache written");
+    }
+    trace("fresh dropped");
+    malloc_trim(0);
+    resetPeakRss();
+    {
+        ListSync cached(root.path());
+        std::shared_ptr<Catalog> catalog;
+        cacheMs = timedOpen(cached, client, meter, cacheStall, catalog);
+        if (catalogItemCount(catalog->vod()) != vodCount) fail("the cache gave other items");
+        cacheRss = peakRssMb();
+        trace("cache open");
+    }
+    const double rssMb = std::max(freshRss, cacheRss);
+
+    // The same replies once more, for the parse comparison.
+    qint64 jsonBytes = 0;
+    double oursMs = 0, qjsonMs = 0;
+    for (const QString &action : kActions) {
+        std::optional<QByteArray> body;
+        auto fetch = [](XtreamClient c, QString a, std::optional<QByteArray> *out) -> QCoro::Task<> {
+            auto bytes = co_await c.getBytes(a, 120000);
+            *out = std::move(bytes);
+        };
+        auto task = fetch(client, action, &body);
+        if (!spinUntil([&] { return body.has_value(); })) fail("fetch for the parse comparison failed");
+        jsonBytes += body->size();
+        const auto part = kCatalogParts[std::size_t(kActions.indexOf(action))];
+        QElapsedTimer t;
+        t.start();
+        auto parsed = parseCatalogPart(part, *body);
+        oursMs += double(t.nsecsElapsed()) / 1e6;
+        if (!parsed) fail("our parse failed");
+        parsed.reset();
+        t.restart();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(*body, &error);
+        qjsonMs += double(t.nsecsElapsed()) / 1e6;
+        if (error.error != QJsonParseError::NoError || !doc.isArray()) fail("QJsonDocument failed");
+    }
+
+    const double jsonMb = double(jsonBytes) / (1024.0 * 1024.0);
+    figure("catalog_open_fresh_ms", freshMs, "ms");
+    figure("catalog_open_cache_ms", cacheMs, "ms");
+    figure("catalog_json_mb", jsonMb, "MiB");
+    figure("catalog_peak_rss_mb", rssMb, "MiB");
+    figure("catalog_peak_rss_fresh_mb", freshRss, "MiB");
+    figure("catalog_peak_rss_cache_mb", cacheRss, "MiB");
+    figure("catalog_peak_rss_ratio", rssMb / jsonMb, "x");
+    figure("catalog_max_block_ms", std::max(freshStall, cacheStall), "ms");
+    figure("catalog_max_block_fresh_ms", freshStall, "ms");
+    figure("catalog_max_block_cache_ms", cacheStall, "ms");
+    figure("catalog_parse_ms", oursMs, "ms");
+    figure("qjson_parse_ms", qjsonMs, "ms");
+    figure("qjson_ratio", qjsonMs / oursMs, "x");
+    return 0;
+}

@@ -1,0 +1,175 @@
+// Time from the open command to the first picture drawn, for the loopback HLS and
+// MPEG-TS streams: our player (first frame drawn by the video view) against mpv's
+// own command-line player in the same run (from "loadfile" over its IPC socket to
+// its "first video frame after restart shown"). Medians of several runs.
+//
+// Run under a display (xvfb-run -a bench_first_frame).
+
+#include "core/tasks.h"
+#include "support/stream_server.h"
+#include "support/sync_wait.h"
+#include "ui/player/playback.h"
+#include "ui/player/player.h"
+#include "ui/player/quno_video.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+
+namespace {
+constexpr int kRuns = 5;
+constexpr int kGiveUpMs = 20000;
+
+double median(QList<double> v) {
+    if (v.isEmpty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void spinUntil(const std::function<bool()> &done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// One of ours: a ready, tuned player with its view shown; only the open is timed.
+double ours(QunoVideo *view, const QString &url) {
+    auto player = createQunoPlayer();
+    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
+    syncWait(applyMpv(player, tuning));
+    auto output = syncWait(tunedController(player, tuning));
+    view->setController(output.get());
+    spinUntil([] { return false; }, 100);  // the view's render context is made
+
+    QElapsedTimer timer;
+    double ms = -1;
+    QObject guard;
+    QObject::connect(output.get(), &VideoOutput::frameRendered, &guard, [&] {
+        if (ms < 0) ms = timer.nsecsElapsed() / 1e6;
+    });
+    timer.start();
+    const Media media{url};
+    runDetached(player->open(media), QStringLiteral("bench"));
+    spinUntil([&] { return ms >= 0; }, kGiveUpMs);
+    view->setController(nullptr);
+    syncWait(player->dispose());
+    return ms;
+}
+
+class MpvCli {
+public:
+    bool start(const QString &dir) {
+        m_socketPath = dir + QStringLiteral("/mpv.sock");
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.setStandardOutputFile(QProcess::nullDevice());
+        m_proc.start(QStringLiteral("mpv"), {"--no-config", "--idle=yes", "--force-window=yes", "--keep-open=yes",
+                                             "--ytdl=no", "--geometry=640x360", "--input-ipc-server=" + m_socketPath});
+        if (!m_proc.waitForStarted(5000)) return false;
+        for (int i = 0; i < 100 && m_socket.state() != QLocalSocket::ConnectedState; ++i) {
+            m_socket.connectToServer(m_socketPath);
+            if (!m_socket.waitForConnected(100)) QThread::msleep(50);
+        }
+        if (m_socket.state() != QLocalSocket::ConnectedState) return false;
+        QObject::connect(&m_socket, &QLocalSocket::readyRead, [this] { read(); });
+        send(QJsonObject{{"command", QJsonArray{"request_log_messages", "v"}}});
+        spinUntil([] { return false; }, 300);
+        return true;
+    }
+    ~MpvCli() {
+        if (m_socket.state() == QLocalSocket::ConnectedState) {
+            send(QJsonObject{{"command", QJsonArray{"quit"}}});
+            m_socket.flush();
+        }
+        if (!m_proc.waitForFinished(3000)) m_proc.kill();
+    }
+
+    double firstFrame(const QString &url) {
+        m_shown = -1;
+        m_timer.start();
+        send(QJsonObject{{"command", QJsonArray{"loadfile", url}}});
+        spinUntil([this] { return m_shown >= 0; }, kGiveUpMs);
+        const double ms = m_shown;
+        send(QJsonObject{{"command", QJsonArray{"stop"}}});
+        spinUntil([] { return false; }, 200);
+        return ms;
+    }
+
+private:
+    void send(const QJsonObject &o) {
+        m_socket.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+        m_socket.flush();
+    }
+    void read() {
+        m_buffer += m_socket.readAll();
+        for (qsizetype nl; (nl = m_buffer.indexOf('\n')) >= 0;) {
+            const QByteArray line = m_buffer.left(nl);
+            m_buffer.remove(0, nl + 1);
+            if (m_shown >= 0 || !line.contains("first video frame after restart shown")) continue;
+            m_shown = m_timer.nsecsElapsed() / 1e6;
+        }
+    }
+
+    QProcess m_proc;
+    QLocalSocket m_socket;
+    QString m_socketPath;
+    QByteArray m_buffer;
+    QElapsedTimer m_timer;
+    double m_shown = -1;
+};
+} // namespace
+
+int main(int argc, char **argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    StreamServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "test streams unavailable: %s\n", qPrintable(TestStreamFiles::get().error));
+        return 1;
+    }
+    QQuickWindow window;
+    window.resize(640, 360);
+    auto *view = new QunoVideo(window.contentItem());
+    view->setSize(QSizeF(640, 360));
+    window.show();
+    spinUntil([&] { return window.isExposed(); }, 5000);
+
+    QTemporaryDir dir;
+    MpvCli mpv;
+    const bool haveMpv = !QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty() && mpv.start(dir.path());
+    if (!haveMpv) std::fprintf(stderr, "mpv's command-line player is not available\n");
+
+    QList<double> oursHls, oursTs, mpvHls, mpvTs;
+    // Interleaved so both sides meet the same warm caches.
+    for (int i = 0; i < kRuns; ++i) {
+        oursHls << ours(view, server.hlsUrl());
+        if (haveMpv) mpvHls << mpv.firstFrame(server.hlsUrl());
+        oursTs << ours(view, server.tsUrl());
+        if (haveMpv) mpvTs << mpv.firstFrame(server.tsUrl());
+    }
+    const double oh = median(oursHls), ot = median(oursTs), mh = median(mpvHls), mt = median(mpvTs);
+    std::printf("bench first_frame_hls_ms: %.1f ms\n", oh);
+    std::printf("bench first_frame_ts_ms: %.1f ms\n", ot);
+    if (haveMpv) {
+        std::printf("bench mpv_first_frame_hls_ms: %.1f ms\n", mh);
+        std::printf("bench mpv_first_frame_ts_ms: %.1f ms\n", mt);
+        const double ratio = std::max(mh > 0 ? oh / mh : -1, mt > 0 ? ot / mt : -1);
+        std::printf("bench first_frame_ratio: %.2f x\n", ratio);
+    }
+    std::fflush(stdout);
+    return 0;
+}
