@@ -218,6 +218,12 @@ int main(int argc, char **argv) {
         if (!spinUntil([&] { return QFileInfo::exists(root.path() + "/" + ListSync::listKey(*login) + "/series.json"); }))
             fail("no cache files");
         trace("cache written");
+        if (qEnvironmentVariableIsSet("QUNO_BENCH_TRACE")) {
+            qint64 total = 0;
+            const QString folder = root.path() + "/" + ListSync::listKey(*login);
+            for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::Files)) total += fi.size();
+            std::fprintf(stderr, "cache files: %.1f MiB\n", total / 1048576.0);
+        }
     }
     trace("fresh dropped");
     malloc_trim(0);

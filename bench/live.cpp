@@ -5,13 +5,16 @@
 #include "core/epg.h"
 #include "core/live_build.h"
 #include "core/live_url.h"
+#include "core/xtream_json.h"
 #include "support/catalog_gen.h"
 #include "support/sync_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,38 +47,54 @@ int main(int argc, char **argv) {
     const LiveList live = std::get<LiveList>(parsed->items);
     print("live_streams", double(live->size()), "streams");
 
-    // One pass, as a reference for the sliced build.
+    // One pass, as a reference for the sliced build. The first build of a process pays
+    // for fresh memory; the figures are medians of three runs after one warm-up.
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     QElapsedTimer t;
-    t.start();
-    const LiveBuild whole = LiveGroups::build(*live, tags, true);
-    print("live_group_onepass_ms", t.nsecsElapsed() / 1e6, "ms");
+    QList<double> onePass;
+    qsizetype wholeStreams = 0;
+    for (int run = 0; run < 4; ++run) {
+        t.start();
+        const LiveBuild whole = LiveGroups::build(*live, tags, true);
+        if (run > 0) onePass << t.nsecsElapsed() / 1e6;
+        wholeStreams = whole.byStreamId.size();
+    }
+    print("live_group_onepass_ms", median(onePass), "ms");
 
     // The sliced build the session runs, with a zero timer measuring how long the
-    // loop is kept from turning.
+    // loop is kept from turning (the longest block over all runs).
+    QList<double> sliced;
     qint64 longestNs = 0;
-    QElapsedTimer gap;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    LiveBuildPtr build;
+    for (int run = 0; run < 4; ++run) {
+        // The build being replaced is freed on a pool thread; let that finish first, as
+        // it would long before the next rebuild in the app.
+        QThreadPool::globalInstance()->waitForDone();
+        QElapsedTimer gap;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longestNs = std::max(longestNs, gap.nsecsElapsed());
+            gap.restart();
+        });
+        probe.start();
+        gap.start();
+        t.restart();
+        LiveBuildPtr next = syncWait(LiveGroups::buildSliced(live, tags, true));
+        if (run > 0) sliced << t.nsecsElapsed() / 1e6;
         longestNs = std::max(longestNs, gap.nsecsElapsed());
-        gap.restart();
-    });
-    probe.start();
-    gap.start();
-    t.restart();
-    const LiveBuildPtr build = syncWait(LiveGroups::buildSliced(live, tags, true));
-    const double groupMs = t.nsecsElapsed() / 1e6;
-    longestNs = std::max(longestNs, gap.nsecsElapsed());
-    probe.stop();
-    print("live_group_ms", groupMs, "ms");
+        probe.stop();
+        build = std::move(next);
+    }
+    print("live_group_ms", median(sliced), "ms");
     print("live_max_block_ms", longestNs / 1e6, "ms");
-    print("live_groups", double(build->byStreamId.size() ? [&] {
-              qsizetype n = 0;
-              for (const auto &g : build->byCategory) n += g.size();
-              return n;
-          }() : 0),
-          "groups");
-    if (whole.byStreamId.size() != build->byStreamId.size()) {
+    qsizetype groups = 0;
+    for (const auto &g : build->byCategory) groups += g.size();
+    print("live_groups", double(groups), "groups");
+    if (wholeStreams != build->byStreamId.size()) {
         std::fprintf(stderr, "sliced and one-pass builds differ\n");
         return 1;
     }
@@ -105,5 +124,14 @@ int main(int argc, char **argv) {
     for (const QByteArray &r : replies) items += EpgItem::parseReply(r, 30).size();
     print("epg_parse_ms", t.nsecsElapsed() / 1e6, "ms");
     print("epg_items", double(items), "items");
-    return 0;
+
+    // The same guide from the rows the client's full-guide request hands over.
+    std::vector<Json> docs;
+    docs.reserve(replies.size());
+    for (const QByteArray &r : replies) docs.push_back(decodeJsonBytes(r));
+    t.restart();
+    items = 0;
+    for (const Json &d : docs) items += EpgItem::parseList(d["epg_listings"], 30).size();
+    print("epg_rows_ms", t.nsecsElapsed() / 1e6, "ms");
+    return items == 0;
 }

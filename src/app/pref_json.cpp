@@ -38,61 +38,72 @@ qint64 PrefJson::intOf(const nlohmann::ordered_json &value, qint64 fallback) {
 namespace {
 using json = nlohmann::ordered_json;
 
-// Builds an ordered_json without the ordered map's duplicate check on every key,
-// which makes the library's own parser quadratic in the size of an object (the
-// episode marks hold up to 2,000 episodes per series). Keys stay in text order.
+// Builds an ordered_json in one pass. The library's own parser checks every key
+// against the object's earlier keys (quadratic in the object's size: the episode
+// marks hold up to 2,000 episodes per series), and growing an ordered object
+// deep-copies its members, whose constant keys make them non-movable. Members
+// are gathered here with movable keys and moved into their object once.
 class OrderedBuilder {
 public:
     json root;
 
-    bool null() { return place(json(nullptr)); }
-    bool boolean(bool v) { return place(json(v)); }
-    bool number_integer(json::number_integer_t v) { return place(json(v)); }
-    bool number_unsigned(json::number_unsigned_t v) { return place(json(v)); }
-    bool number_float(json::number_float_t v, const std::string &) { return place(json(v)); }
-    bool string(json::string_t &v) { return place(json(std::move(v))); }
-    bool binary(json::binary_t &v) { return place(json::binary(std::move(v))); }
-    bool start_object(std::size_t) { return open(json::object()); }
-    bool start_array(std::size_t) { return open(json::array()); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-    bool key(json::string_t &k) {
-        m_key = std::move(k);
+    bool null() { return put(json(nullptr)); }
+    bool boolean(bool v) { return put(json(v)); }
+    bool number_integer(json::number_integer_t v) { return put(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return put(json(v)); }
+    bool number_float(json::number_float_t v, const std::string &) { return put(json(v)); }
+    bool string(json::string_t &v) { return put(json(std::move(v))); }
+    bool binary(json::binary_t &v) { return put(json::binary(std::move(v))); }
+    bool start_object(std::size_t) {
+        m_stack.push_back(Open{true, {}, {}, {}});
         return true;
+    }
+    bool start_array(std::size_t) {
+        m_stack.push_back(Open{false, {}, {}, {}});
+        return true;
+    }
+    bool key(json::string_t &k) {
+        m_stack.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        Open open = std::move(m_stack.back());
+        m_stack.pop_back();
+        json value = json::object();
+        auto &items = static_cast<json::object_t::Container &>(value.get_ref<json::object_t &>());
+        items.reserve(open.members.size());
+        for (auto &[k, v] : open.members) items.emplace_back(std::move(k), std::move(v));
+        return put(std::move(value));
+    }
+    bool end_array() {
+        Open open = std::move(m_stack.back());
+        m_stack.pop_back();
+        json value = json::array();
+        value.get_ref<json::array_t &>() = std::move(open.elements);
+        return put(std::move(value));
     }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
 
 private:
-    json *put(json &&value) {
+    struct Open {
+        bool object = false;
+        std::string key;
+        std::vector<std::pair<std::string, json>> members;
+        json::array_t elements;
+    };
+
+    bool put(json &&value) {
         if (m_stack.empty()) {
             root = std::move(value);
-            return &root;
+        } else if (Open &top = m_stack.back(); top.object) {
+            top.members.emplace_back(std::move(top.key), std::move(value));
+        } else {
+            top.elements.push_back(std::move(value));
         }
-        json &parent = *m_stack.back();
-        if (parent.is_array()) {
-            auto &array = parent.get_ref<json::array_t &>();
-            array.push_back(std::move(value));
-            return &array.back();
-        }
-        auto &items = static_cast<json::object_t::Container &>(parent.get_ref<json::object_t &>());
-        items.emplace_back(std::move(m_key), std::move(value));
-        return &items.back().second;
-    }
-    bool place(json &&value) {
-        put(std::move(value));
-        return true;
-    }
-    bool open(json &&container) {
-        m_stack.push_back(put(std::move(container)));
-        return true;
-    }
-    bool close() {
-        m_stack.pop_back();
         return true;
     }
 
-    std::vector<json *> m_stack;
-    std::string m_key;
+    std::vector<Open> m_stack;
 };
 } // namespace
 

@@ -312,13 +312,19 @@ QString AppLog::clean(const QString &text) {
     if (m_macPattern) out.replace(*m_macPattern, QStringLiteral("<mac>"));
     if (m_credPattern) out.replace(*m_credPattern, QStringLiteral("*"));
     out.replace(urlRx(), QStringLiteral("<url>"));
+    out = cleanFixed(out);
+    out.replace(spaceRx(), QStringLiteral(" "));
+    return out.trimmed();
+}
+
+QString AppLog::cleanFixed(const QString &text) {
+    QString out = text;
     out.replace(xtreamPathRx(), QStringLiteral("/\\1/*/*/"));
     out.replace(jsonCredRx(), QString());
     out.replace(mapCredRx(), QString());
     out.replace(credRx(), QString());
     out.replace(macRx(), QStringLiteral("<mac>"));
-    out.replace(spaceRx(), QStringLiteral(" "));
-    return out.trimmed();
+    return out;
 }
 
 void AppLog::add(const QString &kind, const QString &msg, const std::optional<StackTrace> &stack, const QString &where) {

@@ -120,6 +120,9 @@ public:
 
     // The redaction applied to every message and place.
     QString clean(const QString &text);
+    // Its fixed part, without the secrets and without touching addresses: stream
+    // paths, user-name and password pairs, MAC-shaped texts.
+    static QString cleanFixed(const QString &text);
     // The place of an error: the first frame of the app's own code ("lib/" + path
     // within the sources), else the first readable frame, else "build <id> virt <addrs>".
     static QString whereFrom(const std::optional<StackTrace> &stack);

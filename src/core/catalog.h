@@ -26,6 +26,10 @@ struct Category {
     QString id;    // "category_id"
     QString name;  // "category_name", trimmed
 
+    // One item from the JSON text of one row; a default item when the text
+    // is not a JSON object. Lists are read with parseCatalogPart.
+    static Category fromJson(const QByteArray &row);
+
     bool operator==(const Category &) const = default;
 };
 
@@ -39,6 +43,8 @@ struct LiveStream {
     QString epgChannelId;  // "epg_channel_id"
     bool archive = false;  // "tv_archive" is exactly "1"
     int archiveDays = 0;   // "tv_archive_duration"
+
+    static LiveStream fromXtream(const QByteArray &row);
 
     bool operator==(const LiveStream &) const = default;
 };
@@ -72,6 +78,8 @@ struct VodItem {
     // titleKey(name), computed once.
     const QString &matchKey() const { return m_matchKey.get(name); }
 
+    static VodItem fromJson(const QByteArray &row);
+
     bool operator==(const VodItem &) const = default;
 
 private:
@@ -95,6 +103,8 @@ struct SeriesItem {
     int year = 0;          // "releaseDate", "release_date", "year", else the name's year
 
     const QString &matchKey() const { return m_matchKey.get(name); }
+
+    static SeriesItem fromJson(const QByteArray &row);
 
     bool operator==(const SeriesItem &) const = default;
 

@@ -835,3 +835,20 @@ QByteArray catalogItemsToJson(const CatalogItems &items) {
     out.append(']');
     return out;
 }
+
+namespace {
+template <typename T>
+T oneRow(CatalogPart part, const QByteArray &row) {
+    const QByteArray trimmed = row.trimmed();
+    if (!trimmed.startsWith('{')) return T();
+    auto parsed = parseCatalogPart(part, "[" + trimmed + "]");
+    if (!parsed) return T();
+    const auto &list = std::get<std::shared_ptr<const std::vector<T>>>(parsed->items);
+    return list && list->size() == 1 ? list->front() : T();
+}
+} // namespace
+
+Category Category::fromJson(const QByteArray &row) { return oneRow<Category>(CatalogPart::liveCats, row); }
+LiveStream LiveStream::fromXtream(const QByteArray &row) { return oneRow<LiveStream>(CatalogPart::live, row); }
+VodItem VodItem::fromJson(const QByteArray &row) { return oneRow<VodItem>(CatalogPart::vod, row); }
+SeriesItem SeriesItem::fromJson(const QByteArray &row) { return oneRow<SeriesItem>(CatalogPart::series, row); }

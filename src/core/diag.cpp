@@ -1,5 +1,6 @@
 #include "core/diag.h"
 
+#include "core/app_log.h"
 #include "core/clock.h"
 #include "core/http.h"
 
@@ -67,7 +68,8 @@ QString diagRedact(const QString &text) {
         out += shortened;
     }
     out += QStringView(text).mid(last);
-    return out;
+    // The line leaves the device: what the app log would never keep goes here too.
+    return AppLog::cleanFixed(out);
 }
 
 QString diagLine(const QString &text) {

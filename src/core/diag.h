@@ -12,7 +12,8 @@
 void diag(const QString &text);
 
 // Every address in the text becomes "scheme://host[:port]/…<extension>", or
-// "<url>" when it does not parse or has no host.
+// "<url>" when it does not parse or has no host; stream paths, user-name and
+// password pairs and MAC-shaped texts are taken out as the app log does.
 QString diagRedact(const QString &text);
 // The line as it would be sent: local time of day, a space, the redacted text.
 QString diagLine(const QString &text);

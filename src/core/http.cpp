@@ -73,7 +73,8 @@ QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, &done, finish);
+    // Queued: the flow resumes outside the reply's own signal, so it may delete the reply.
+    QObject::connect(reply, &QNetworkReply::finished, &done, finish, Qt::QueuedConnection);
 
     Timer deadline = Clock::get().singleShot(request.timeoutMs, [reply, out] {
         out->timedOut = true;
@@ -85,7 +86,7 @@ QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out->status = status.isValid() ? status.toInt() : 0;
-    if (!out->tooLarge) {
+    if (!out->tooLarge && reply->isOpen()) {
         out->body += reply->readAll();
         if (request.maxBytes >= 0 && out->body.size() > request.maxBytes) {
             out->tooLarge = true;
@@ -96,5 +97,6 @@ QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *
     out->error = reply->error();
     if (out->timedOut || out->tooLarge) out->body.clear();
     reply->deleteLater();
+    if (own) own.release()->deleteLater();
     co_return std::move(*out);
 }

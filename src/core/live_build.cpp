@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+#include <cstdio>
 #include "core/live_build.h"
 
 #include "core/clock.h"
@@ -273,11 +275,15 @@ LiveBuild LiveGroups::build(const std::vector<LiveStream> &streams, const QStrin
 
 QCoro::Task<LiveBuildPtr> LiveGroups::buildSliced(LiveList streams, QStringList tags, bool grouping, int sliceMs) {
     static const std::vector<LiveStream> none;
+    QElapsedTimer dbg; dbg.start();
     Builder b(streams ? *streams : none, tags, grouping);
+    fprintf(stderr, "ctor %.1f\n", dbg.nsecsElapsed()/1e6);
     // Even the first slice runs on a turn of its own, not inside the caller's.
     do {
         co_await yieldToLoop();
-    } while (!b.run(Clock::get().monotonicMs() + sliceMs));
+        dbg.restart();
+    } while (!b.run(Clock::get().monotonicMs() + sliceMs) && (fprintf(stderr, "slice %.1f\n", dbg.nsecsElapsed()/1e6), true));
+    fprintf(stderr, "last %.1f\n", dbg.nsecsElapsed()/1e6);
     // Tearing down tens of thousands of groups takes longer than a slice; every count it
     // touches is atomic, so a pool thread can do it.
     co_return LiveBuildPtr(new LiveBuild(b.take()), [](const LiveBuild *done) {

@@ -307,6 +307,8 @@ private slots:
                                                << QString::fromUtf8("at http://host.example/\u2026 done");
         QTest::newRow("user info dropped") << "http://bob:pw@h.example/x.ts" << QString::fromUtf8("http://h.example/\u2026.ts");
         QTest::newRow("no host") << "file:///tmp/a.txt" << "<url>";
+        QTest::newRow("credentials outside addresses")
+            << "open /live/bob/pw/1.ts as username=bob mac 00:1a:2b:3c:4d:5e" << "open /live/*/*/1.ts as  mac <mac>";
         QTest::newRow("stops at quotes and brackets") << "\"http://h.example/a.b\"<x>"
                                                       << QString::fromUtf8("\"http://h.example/\u2026.b\"<x>");
     }

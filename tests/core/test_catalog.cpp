@@ -312,6 +312,16 @@ private slots:
         QVERIFY(std::any_of(movies.begin(), movies.end(), [](const VodItem &v) { return v.year > 0; }));
     }
 
+    void oneRowBuilders() {
+        QCOMPARE(VodItem::fromJson(R"({"name":" A ","stream_id":3})").name, QStringLiteral("A"));
+        QCOMPARE(LiveStream::fromXtream(R"({"name":" A "})").name, QStringLiteral(" A "));
+        QCOMPARE(SeriesItem::fromJson(R"({"series_id":"9"})").seriesId, QStringLiteral("9"));
+        QCOMPARE(Category::fromJson(R"({"category_id":5})").id, QStringLiteral("5"));
+        QCOMPARE(VodItem::fromJson("[1]"), VodItem());
+        QCOMPARE(VodItem::fromJson(R"({"name":"A"},{"name":"B"})"), VodItem());
+        QCOMPARE(Category::fromJson("not json"), Category());
+    }
+
     void memberNames() {
         QCOMPARE(movie(R"({"name":"First","name":"Second"})").name, QStringLiteral("Second"));  // last wins
         QCOMPARE(movie("{\"n\\u0061me\":\"Escaped\"}").name, QStringLiteral("Escaped"));

@@ -1,7 +1,9 @@
+#include "core/api_backoff.h"
 #include "core/catalog_cache.h"
 #include "core/clock.h"
 #include "core/idle_gate.h"
 #include "core/list_sync.h"
+#include "core/tasks.h"
 #include "support/provider_peer.h"
 #include "support/sync_wait.h"
 
@@ -95,6 +97,9 @@ int sizeOf(const CatalogItems &items) { return int(catalogItemCount(items)); }
 class TestListSync : public QObject {
     Q_OBJECT
 private slots:
+    // A 429 holds its host; ports come back in later tests.
+    void cleanup() { ApiBackoff::clearForTests(); }
+
     void freshOpenAppliesAllPartsAndWritesTheCache() {
         FakeClockGuard guard;
         Fixture fx;
@@ -295,7 +300,8 @@ private slots:
         QCOMPARE(fx.peer.count("get_vod_streams"), 1);
         guard.clock.advance(1);
         QTRY_COMPARE(fx.peer.count("get_vod_streams"), 2);
-        QTRY_COMPARE(guard.clock.pendingTimers(), 2);  // failed again: the 15 s wait
+        QTest::qWait(100);  // let the failing reply land (the wait itself is on the fake clock)
+        QCOMPARE(guard.clock.pendingTimers(), 2);  // failed again: the 15 s wait
         guard.clock.advance(1000);                      // 6 s since the open: it returns
         QTRY_VERIFY(run.done);
         QVERIFY(run.error.isEmpty());
@@ -493,8 +499,8 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(snapshot(fx.folder()), files);
         // Parts are fetched one after another: nothing after the failed one.
-        QCOMPARE(fx.peer.count(kActions.at(kActions.indexOf(action) == 5 ? 5 : kActions.indexOf(action) + 1)),
-                 kActions.indexOf(action) == 5 ? 2 : 1);
+        for (int i = int(kActions.indexOf(action)) + 1; i < kActions.size(); ++i)
+            QCOMPARE(fx.peer.count(kActions[i]), 1);
     }
 
     void refreshReplacesAllSixAndClearsStale() {
@@ -536,6 +542,56 @@ private slots:
         QVERIFY(read);
         QCOMPARE(sizeOf(read->items[4]), 60);
         QCOMPARE(read->atMs, guard.clock.nowMs());
+    }
+
+    void staleRefreshGivesUpAtItsCap() {
+        FakeClockGuard guard;
+        Fixture fx;
+        {
+            ListSync first(fx.dir.path());
+            OpenRun run;
+            openFully(first, fx, run);
+        }
+        guard.clock.setWall(guard.clock.nowMs() + 2 * 3600000);
+        ListSync sync(fx.dir.path());
+        OpenRun run;
+        auto task = runOpen(&sync, fx.client(), &run);
+        QTRY_VERIFY(run.done);
+        QVERIFY(sync.stale());
+        const auto files = snapshot(fx.folder());
+        const auto vod = run.catalog->vod();
+
+        // As on the boot screen: the refresh races a 60 s cap, and its abandon
+        // test answers true once the cap has passed.
+        fx.peer.setFault("get_vod_streams", PeerFault::of(PeerFault::Hang));
+        const qint64 start = guard.clock.monotonicMs();
+        ListSync::AbandonFn capPassed = [start] { return Clock::get().monotonicMs() - start >= 60000; };
+        std::optional<bool> raced;
+        bool raceDone = false;
+        auto race = [](QCoro::Task<bool> refresh, std::optional<bool> *out, bool *done) -> QCoro::Task<> {
+            auto r = co_await firstOrDeadline(std::move(refresh), 60000);
+            *out = r;
+            *done = true;
+        };
+        BoolRun running;
+        auto runningTask = runBool(sync.refresh(fx.client(), capPassed), &running);
+        // A second caller shares the run (its cap has not passed yet).
+        auto raceTask = race(sync.refresh(fx.client(), capPassed), &raced, &raceDone);
+        QTRY_COMPARE(fx.peer.count("get_vod_streams"), 2);  // the open's and the refresh's
+        QCOMPARE(fx.peer.count("get_live_streams"), 2);
+        guard.clock.advance(59999);
+        QVERIFY(!raceDone);
+        guard.clock.advance(1);
+        QVERIFY(raceDone);
+        QVERIFY(!raced.has_value());  // the cached catalogue is used
+        // The abandoned run ends at the hung part's 90 s time-out and touches nothing.
+        QVERIFY(!running.done);
+        guard.clock.advance(30000);
+        QTRY_VERIFY(running.done);
+        QVERIFY(!running.value);
+        QVERIFY(run.catalog->vod() == vod);
+        QCOMPARE(snapshot(fx.folder()), files);
+        QVERIFY(sync.stale());
     }
 
     void refreshIsSharedUnlessAbandoned() {

@@ -27,6 +27,10 @@ Rig makeRig(bool live) {
     r.player = createQunoPlayer();
     const PlaybackTuning tuning = tuningFor(VideoMode::Auto, live);
     syncWait(applyMpv(r.player, tuning));
+    // This machine has no sound device; without one a file whose video is off would end.
+    auto native = std::static_pointer_cast<NativePlayer>(r.player->platformPlayerPtr());
+    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
+    syncWait(native->setProperties(nullAudio));
     r.output = syncWait(tunedController(r.player, tuning));
     return r;
 }
@@ -106,8 +110,9 @@ private slots:
         QVERIFY(p.state().playlist.medias.isEmpty());
         QVERIFY(!p.state().playing);
         for (const auto &e : errors) {
-            // No sound device on the test machine is the only complaint allowed.
-            QVERIFY2(e.first().toString().contains("audio"), qPrintable(e.first().toString()));
+            // What this machine lacks (a sound device, hardware decoders) is the only complaint allowed.
+            const QString text = e.first().toString();
+            QVERIFY2(text.contains("audio") || text == "Could not open codec.", qPrintable(text));
         }
         syncWait(p.dispose());
     }
@@ -177,12 +182,18 @@ private slots:
         const QRect inside(int(100 * dpr), int(20 * dpr), int(440 * dpr), int(320 * dpr));
         QVERIFY2(colours(img, inside) >= 4, "the picture area is blank");
         QCOMPARE(img.pixel(int(20 * dpr), int(180 * dpr)) & 0xFFFFFF, 0u);  // the bar is the fill colour
+        // Upright: the test picture's dark time box is at the top left, its red bar below.
+        const QColor top = img.pixelColor(int(100 * dpr), int(15 * dpr));
+        const QColor bottom = img.pixelColor(int(100 * dpr), int(340 * dpr));
+        QVERIFY2(top.red() < 100 && top.green() < 100, qPrintable(top.name()));
+        QVERIFY2(bottom.red() > 180 && bottom.green() < 80, qPrintable(bottom.name()));
 
         m_view->setFit(VideoFit::Zoom);
         QCOMPARE(m_view->pictureRect(), QRectF(0, -60, 640, 480));
         m_view->setFit(VideoFit::Stretch);
         QCOMPARE(m_view->pictureRect(), QRectF(0, 0, 640, 360));
-        QTRY_VERIFY_WITH_TIMEOUT(colours(m_window->grabWindow(), QRect(2, 2, int(60 * dpr), int(300 * dpr))) >= 2, 5000);
+        // Stretched, the picture reaches the left edge where the bar was.
+        QTRY_VERIFY_WITH_TIMEOUT((m_window->grabWindow().pixel(int(20 * dpr), int(180 * dpr)) & 0xFFFFFF) != 0u, 5000);
         syncWait(p.dispose());
     }
 

@@ -81,6 +81,16 @@ import QtQuick
 import Quno
 Item { Focusable { objectName: "only"; width: 200; height: 100; autofocus: true } }
 )";
+// A page that deals with Escape itself, on an item above the focused tile.
+const char kOwnBack[] = R"(
+import QtQuick
+import Quno
+Item {
+    property int escapes: 0
+    Keys.onEscapePressed: (event) => { escapes++; event.accepted = true }
+    Item { Focusable { objectName: "inner"; width: 200; height: 100; autofocus: true } }
+}
+)";
 } // namespace
 
 class TestUiWindow : public QObject {
@@ -254,6 +264,22 @@ private slots:
         QVERIFY(!h0->highlighted());
     }
 
+    // A hover that no real mouse move caused (a tile sliding under a resting
+    // pointer) takes nothing.
+    void hoverNeedsARealMove() {
+        auto *h2 = find<Focusable>("h2");
+        find<Focusable>("t00")->forceActiveFocus();
+        press(Qt::Key_Right); // a key: the pointer has not moved since
+        QCOMPARE(focused(), QString("t01"));
+        QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+        QCoreApplication::sendEvent(h2, &enter);
+        QCOMPARE(focused(), QString("t01"));
+        TvKeys::notePointerMoved();
+        QHoverEvent again(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+        QCoreApplication::sendEvent(h2, &again);
+        QCOMPARE(focused(), QString("h2"));
+    }
+
     void mouseFocusesWithoutScrolling() {
         auto *row = find("row");
         auto *h3 = find("h3");
@@ -270,11 +296,6 @@ private slots:
         QCOMPARE(focused(), QString("h4"));
         settle();
         QVERIFY(row->property("contentX").toReal() > 0);
-        // The row slid under the resting pointer: that hover takes nothing.
-        window->grabWindow();
-        QCoreApplication::processEvents();
-        QCOMPARE(focused(), QString("h4"));
-        QVERIFY(!TvKeys::mouseActive());
     }
 
     void pageKeysMoveUpToThreeRows() {
@@ -337,6 +358,19 @@ private slots:
         clock->clock.advance(400);
         press(Qt::Key_Back);
         window->systemBack();
+        QCOMPARE(window->routes()->depth(), 1);
+    }
+
+    // Keys bubble from the focused tile through its parents before the table.
+    void pageHandlesItsOwnBack() {
+        pushPage(kOwnBack, "own");
+        settle();
+        QCOMPARE(focused(), QString("inner"));
+        press(Qt::Key_Escape);
+        QCOMPARE(window->routes()->depth(), 2);
+        QCOMPARE(window->routes()->topItem()->property("escapes").toInt(), 1);
+        clock->clock.advance(400);
+        press(Qt::Key_Back); // not taken by the page: the table pops
         QCOMPARE(window->routes()->depth(), 1);
     }
 

@@ -188,7 +188,8 @@ ServedReply PanelPeer::handle(Base &b, const ServedRequest &req) {
             call.opened = true;
             call.data = opened->data["data"];
         }
-    } else if (call.sent.is_object() && call.sent.contains("data") && call.sent.value("non_encrypted", 0) == 1) {
+    } else if (call.sent.is_object() && call.sent.contains("data") && call.sent.contains("non_encrypted") &&
+               call.sent["non_encrypted"] == 1) {
         call.opened = true;
         call.data = call.sent["data"];
     }

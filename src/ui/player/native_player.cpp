@@ -30,11 +30,14 @@ QVariant seekCommand(qint64 positionMs) {
     const QString secs = QString::number(double(positionMs) / 1000.0, 'f', 4);
     return commandOf(QStringList{QStringLiteral("seek"), secs, QStringLiteral("absolute")});
 }
-QVariant loadfileCommand(const Media &media) {
+QVariant loadfileCommand(const Media &media, bool withVideo) {
     QVariantMap args{{"name", "loadfile"}, {"url", media.uri}, {"flags", "append"}};
+    QVariantMap options;
     // A start of 0 would make a stream that can't seek fail: only a real position is passed.
     if (media.startMs && *media.startMs > 0)
-        args.insert("options", QVariantMap{{"start", QString::number(double(*media.startMs) / 1000.0, 'f', 3)}});
+        options.insert("start", QString::number(double(*media.startMs) / 1000.0, 'f', 3));
+    if (!withVideo) options.insert("vid", "no");
+    if (!options.isEmpty()) args.insert("options", options);
     return args;
 }
 Playlist playlistOf(const Media &media) {
@@ -159,7 +162,9 @@ NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_en
         {"title", "Quno"},
     };
     for (const auto &[name, value] : options) {
-        const int rc = m_engine->setOption(name, value);
+        int rc = m_engine->setOption(name, value);
+        // libmpv 0.35 still calls the disk cache's folder "cache-dir".
+        if (rc < 0 && name == QLatin1String("demuxer-cache-dir")) rc = m_engine->setOption(QStringLiteral("cache-dir"), value);
         if (rc < 0) playerNote(QStringLiteral("engine option %1 skipped (%2)").arg(name).arg(rc));
     }
     if (!m_engine->initialize()) playerNote(QStringLiteral("engine failed to start"));
@@ -240,7 +245,7 @@ QCoro::Task<> NativePlayer::open(Media media, bool play) {
     m_group = ++m_groupSeq;
     for (const QString &name : observedProperties()) m_engine->observe(m_group, name);
 
-    const QVariant args = loadfileCommand(media);
+    const QVariant args = loadfileCommand(media, !m_videoReady || m_videoReady());
     const EngineReply loaded = co_await m_engine->command(args);
     if (loaded.error < 0) throw PlayerError(QStringLiteral("[Player.open] the engine refused the address (%1)").arg(loaded.error));
     const QVariantMap result = loaded.result.toMap();
@@ -396,14 +401,13 @@ QCoro::Task<> NativePlayer::reselectVideo() {
     QString id = m_state.track.video.id;
     if (id == kTrackNo) co_return;
     if (id == kTrackAuto) {
-        id.clear();
+        // Once the file's tracks are known "auto" no longer picks one: name it.
         for (const auto &t : m_state.tracks.video)
             if (!isPseudoTrackId(t.id)) {
                 id = t.id;
                 break;
             }
     }
-    if (id.isEmpty()) co_return;
     const int rc = co_await m_engine->setProperty(QStringLiteral("vid"), id);
     Q_UNUSED(rc);
 }

@@ -58,6 +58,9 @@ public:
     QCoro::Task<int> setProperties(QList<std::pair<QString, QString>> properties);
     // Each read in order; a failed read is none.
     QCoro::Task<QList<std::optional<QVariant>>> readProperties(QStringList names);
+    // Whether the video output can show a picture now; until it can, files load
+    // without video (an output missing at load time would drop the video for good).
+    void setVideoOutputReady(std::function<bool()> ready) { m_videoReady = std::move(ready); }
     // After a video output appears late (the view came after the file): picks the video again.
     QCoro::Task<> reselectVideo();
 
@@ -71,6 +74,7 @@ private:
     void setPlaying(bool v);
 
     std::unique_ptr<Engine> m_engine;
+    std::function<bool()> m_videoReady;
     bool m_disposed = false;
     quint64 m_group = 0;     // observation group of the current media; 0: none
     quint64 m_groupSeq = 0;

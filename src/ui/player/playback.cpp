@@ -17,6 +17,8 @@ QList<std::pair<QString, QString>> outputProperties(const PlaybackTuning &t) {
     props.append(std::make_pair(QStringLiteral("vo"), t.vo.value_or(QStringLiteral("libmpv"))));
     props.append(std::make_pair(QStringLiteral("hwdec"), t.hwdec.value_or(QStringLiteral("auto"))));
     props.append(std::make_pair(QStringLiteral("vid"), QStringLiteral("auto")));
+    // The view sizes and places the picture itself (fit); the engine fills what it is given.
+    props.append(std::make_pair(QStringLiteral("keepaspect"), QStringLiteral("no")));
     return props;
 }
 QStringList slowCheckNames() {
@@ -54,6 +56,11 @@ QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player
     Q_UNUSED(applied);
     auto output = std::make_shared<VideoOutput>(native, reinterpret_cast<mpv_handle *>(native->engine().nativeHandle()));
     native->addReleaseHook([output]() -> QCoro::Task<> { co_await output->release(); });
+    std::weak_ptr<RenderBridge> bridge = output->bridge();
+    native->setVideoOutputReady([bridge] {
+        auto b = bridge.lock();
+        return b && b->hasContext.load();
+    });
     co_return output;
 }
 

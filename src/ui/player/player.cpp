@@ -1,9 +1,16 @@
 #include "ui/player/player.h"
 
+#include "core/tasks.h"
 #include "ui/player/native_player.h"
 
 Player::Player(std::shared_ptr<PlatformPlayer> platformPlayer)
     : m_platformPlayer(platformPlayer ? std::move(platformPlayer) : NativePlayer::create()) {}
+
+Player::~Player() {
+    if (!m_platformPlayer || m_platformPlayer.use_count() != 1 || !isNative()) return;
+    auto native = std::static_pointer_cast<NativePlayer>(m_platformPlayer);
+    if (!native->disposed()) runDetached(native->dispose(), QStringLiteral("player"));
+}
 
 // Plain forwarding, not coroutines: GCC 12 destroys a temporary argument twice when a
 // coroutine is called with it inside a co_await. The back ends keep themselves alive

@@ -14,6 +14,10 @@ class Player {
 public:
     // Without a back end: a new libmpv one with the default engine configuration.
     explicit Player(std::shared_ptr<PlatformPlayer> platformPlayer = nullptr);
+    // An owner that forgot dispose: the libmpv back end is still released in order.
+    ~Player();
+    Player(const Player &) = delete;
+    Player &operator=(const Player &) = delete;
 
     PlatformPlayer &platformPlayer() const { return *m_platformPlayer; }
     const std::shared_ptr<PlatformPlayer> &platformPlayerPtr() const { return m_platformPlayer; }

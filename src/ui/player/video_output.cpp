@@ -58,6 +58,7 @@ bool RenderBridge::ensureContext() {
         return false;
     }
     mpv_render_context_set_update_callback(ctx, &onMpvUpdate, this);
+    hasContext = true;
     std::lock_guard g(notifyMutex);
     if (owner) QMetaObject::invokeMethod(owner, &VideoOutput::contextCreated, Qt::QueuedConnection);
     return true;
@@ -68,13 +69,14 @@ void RenderBridge::freeContext() {
     mpv_render_context_set_update_callback(ctx, nullptr, nullptr);
     mpv_render_context_free(ctx);
     ctx = nullptr;
+    hasContext = false;
 }
 
 bool RenderBridge::render(int fbo, int width, int height) {
     if (!ctx) return false;
     const uint64_t flags = mpv_render_context_update(ctx);
     mpv_opengl_fbo target{fbo, width, height, 0};
-    int flip = 1;  // Qt's framebuffer textures are bottom-up
+    int flip = 0;  // drawn the way Qt shows framebuffer textures
     mpv_render_param params[]{{MPV_RENDER_PARAM_OPENGL_FBO, &target},
                               {MPV_RENDER_PARAM_FLIP_Y, &flip},
                               {MPV_RENDER_PARAM_INVALID, nullptr}};

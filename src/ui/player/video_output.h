@@ -31,6 +31,7 @@ struct RenderBridge {
     VideoOutput *owner = nullptr;
 
     std::atomic<quint64> frames{0};
+    std::atomic<bool> hasContext{false};
 
     // Render thread, GL context current, `mutex` held.
     bool ensureContext();
