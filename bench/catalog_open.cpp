@@ -3,19 +3,19 @@
 // peak memory, and QJsonDocument's parse of the same replies for comparison.
 //
 // The provider runs as a separate process (tools/provider_peer, found beside
-// this program or named by QUNO_PROVIDER_PEER), so the memory figure counts
-// only the client.
+// this program or named by QUNO_PROVIDER_PEER), so the memory figures count
+// only the client; the open from the cache runs in a child process of its own.
 
 #include "core/catalog.h"
 #include "core/list_sync.h"
 #include "core/xtream_client.h"
-#include "support/catalog_gen.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,33 +43,22 @@ void figure(const char *name, double value, const char *unit) {
     std::exit(1);
 }
 
-// Peak resident memory of this process (VmHWM), in MiB.
-double peakRssMb() {
+// A memory line of /proc/self/status ("VmHWM:" the peak, "VmRSS:" now), in MiB.
+double statusMb(const char *key) {
     QFile f("/proc/self/status");
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key)) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
 }
+double peakRssMb() { return statusMb("VmHWM:"); }
+double rssNowMb() { return statusMb("VmRSS:"); }
 
-double rssNowMb() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
+// QUNO_BENCH_TRACE=1 prints where memory and main-loop stalls occur (stderr).
 void trace(const char *what) {
     if (!qEnvironmentVariableIsSet("QUNO_BENCH_TRACE")) return;
     malloc_trim(0);
     std::fprintf(stderr, "rss %s: %.1f MiB (peak %.1f)\n", what, rssNowMb(), peakRssMb());
-}
-
-// Starts a new peak (Linux: "5" resets VmHWM to the current resident size).
-void resetPeakRss() {
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 // Measures the longest gap between ticks of a 1 ms timer: how long the main
@@ -189,10 +178,31 @@ double timedOpen(ListSync &sync, const XtreamClient &client, StallMeter &meter, 
     return ms;
 }
 
+// The open from the disk cache, in a process of its own so that its memory
+// figure is not raised by what the fresh open left on the heap. Prints
+// "open_ms", "block_ms", "rss_mb" and "vod" lines for the parent.
+int cacheOpenChild(const QString &root, const QString &listUrl) {
+    const auto login = XtreamLogin::fromUrl(listUrl);
+    if (!login) fail("no list address");
+    StallMeter meter;
+    double stallMs = 0;
+    ListSync cached(root);
+    std::shared_ptr<Catalog> catalog;
+    const double ms = timedOpen(cached, XtreamClient(*login), meter, stallMs, catalog);
+    const double rss = peakRssMb();
+    trace("cache open");
+    std::printf("open_ms %.3f\nblock_ms %.3f\nrss_mb %.3f\nvod %lld\n", ms, stallMs, rss,
+                static_cast<long long>(catalogItemCount(catalog->vod())));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == u"--cache-open") return cacheOpenChild(args[2], args[3]);
+
     Peer peer;
     if (!peer.start()) fail("cannot start tools/provider_peer (build it, or set QUNO_PROVIDER_PEER)");
     const auto login = XtreamLogin::fromUrl(peer.listUrl);
@@ -225,16 +235,22 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "cache files: %.1f MiB\n", total / 1048576.0);
         }
     }
-    trace("fresh dropped");
-    malloc_trim(0);
-    resetPeakRss();
     {
-        ListSync cached(root.path());
-        std::shared_ptr<Catalog> catalog;
-        cacheMs = timedOpen(cached, client, meter, cacheStall, catalog);
-        if (catalogItemCount(catalog->vod()) != vodCount) fail("the cache gave other items");
-        cacheRss = peakRssMb();
-        trace("cache open");
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({"--cache-open", root.path(), peer.listUrl});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) fail("the cache open failed");
+        QHash<QByteArray, double> got;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> kv = line.split(' ');
+            if (kv.size() == 2) got.insert(kv[0], kv[1].toDouble());
+        }
+        if (qsizetype(got.value("vod")) != vodCount) fail("the cache gave other items");
+        cacheMs = got.value("open_ms");
+        cacheStall = got.value("block_ms");
+        cacheRss = got.value("rss_mb");
     }
     const double rssMb = std::max(freshRss, cacheRss);
 

@@ -1,13 +1,16 @@
-// Time from the open command to the first picture drawn, for the loopback HLS and
-// MPEG-TS streams: our player (first frame drawn by the video view) against mpv's
-// own command-line player in the same run (from "loadfile" over its IPC socket to
-// its "first video frame after restart shown"). Medians of several runs.
+// Time from the open command to the first decoded frame shown, for the loopback
+// HLS and MPEG-TS streams, our player against mpv's own command-line player in
+// the same run, both measured the same way: from the open (our Player::open, the
+// "loadfile" sent over mpv's IPC socket) to the engine's own "first video frame
+// after restart shown". Also how long until our view has drawn that frame.
+// Medians of several interleaved runs.
 //
 // Run under a display (xvfb-run -a bench_first_frame).
 
 #include "core/tasks.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
+#include "ui/player/native_player.h"
 #include "ui/player/playback.h"
 #include "ui/player/player.h"
 #include "ui/player/quno_video.h"
@@ -30,7 +33,7 @@
 #include <cstdio>
 
 namespace {
-constexpr int kRuns = 5;
+const int kRuns = qEnvironmentVariableIntValue("RUNS") ? qEnvironmentVariableIntValue("RUNS") : 9;
 constexpr int kGiveUpMs = 20000;
 
 double median(QList<double> v) {
@@ -45,28 +48,43 @@ void spinUntil(const std::function<bool()> &done, int ms) {
     while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
+struct Ours {
+    double shown = -1;  // the engine's "first video frame after restart shown", as for mpv
+    double drawn = -1;  // the view drew it
+};
+
 // One of ours: a ready, tuned player with its view shown; only the open is timed.
-double ours(QunoVideo *view, const QString &url) {
+Ours ours(QunoVideo *view, const QString &url) {
     auto player = createQunoPlayer();
-    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
+    PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
+    if (qEnvironmentVariableIsSet("HWNO")) tuning.hwdec = QStringLiteral("no");
+    if (qEnvironmentVariableIsSet("NODISK")) tuning.mpv.append({QStringLiteral("cache-on-disk"), QStringLiteral("no")});
     syncWait(applyMpv(player, tuning));
     auto output = syncWait(tunedController(player, tuning));
     view->setController(output.get());
     spinUntil([] { return false; }, 100);  // the view's render context is made
 
+    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
+    native->engine().requestLogMessages(QStringLiteral("v"));
+
     QElapsedTimer timer;
-    double ms = -1;
+    Ours r;
     QObject guard;
     QObject::connect(output.get(), &VideoOutput::frameRendered, &guard, [&] {
-        if (ms < 0) ms = timer.nsecsElapsed() / 1e6;
+        if (r.drawn < 0) r.drawn = timer.nsecsElapsed() / 1e6;
+    });
+    QObject::connect(player->stream(), &PlayerStream::log, &guard, [&](const QString &line) {
+        if (qEnvironmentVariableIsSet("DEBUGLOG") && r.shown < 0) std::fprintf(stderr, "%8.1f %s\n", timer.nsecsElapsed() / 1e6, qPrintable(line.left(110)));
+        if (r.shown < 0 && line.contains(QLatin1String("first video frame after restart shown")))
+            r.shown = timer.nsecsElapsed() / 1e6;
     });
     timer.start();
     const Media media{url};
     runDetached(player->open(media), QStringLiteral("bench"));
-    spinUntil([&] { return ms >= 0; }, kGiveUpMs);
+    spinUntil([&] { return r.shown >= 0 && r.drawn >= 0; }, kGiveUpMs);
     view->setController(nullptr);
     syncWait(player->dispose());
-    return ms;
+    return r;
 }
 
 class MpvCli {
@@ -153,17 +171,24 @@ int main(int argc, char **argv) {
     const bool haveMpv = !QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty() && mpv.start(dir.path());
     if (!haveMpv) std::fprintf(stderr, "mpv's command-line player is not available\n");
 
-    QList<double> oursHls, oursTs, mpvHls, mpvTs;
+    QList<double> oursHls, oursTs, drawnHls, drawnTs, mpvHls, mpvTs;
     // Interleaved so both sides meet the same warm caches.
     for (int i = 0; i < kRuns; ++i) {
-        oursHls << ours(view, server.hlsUrl());
+        const Ours h = ours(view, server.hlsUrl());
+        oursHls << h.shown;
+        drawnHls << h.drawn;
         if (haveMpv) mpvHls << mpv.firstFrame(server.hlsUrl());
-        oursTs << ours(view, server.tsUrl());
+        const Ours t = ours(view, server.tsUrl());
+        oursTs << t.shown;
+        drawnTs << t.drawn;
         if (haveMpv) mpvTs << mpv.firstFrame(server.tsUrl());
     }
     const double oh = median(oursHls), ot = median(oursTs), mh = median(mpvHls), mt = median(mpvTs);
     std::printf("bench first_frame_hls_ms: %.1f ms\n", oh);
     std::printf("bench first_frame_ts_ms: %.1f ms\n", ot);
+    // Until our view has drawn it (a later point than the one both sides share).
+    std::printf("bench first_frame_drawn_hls_ms: %.1f ms\n", median(drawnHls));
+    std::printf("bench first_frame_drawn_ts_ms: %.1f ms\n", median(drawnTs));
     if (haveMpv) {
         std::printf("bench mpv_first_frame_hls_ms: %.1f ms\n", mh);
         std::printf("bench mpv_first_frame_ts_ms: %.1f ms\n", mt);

@@ -68,11 +68,17 @@ int main(int argc, char **argv) {
     // loop is kept from turning (the longest block over all runs).
     QList<double> sliced;
     qint64 longestNs = 0;
+    double firstAllocMs = 0;
     LiveBuildPtr build;
     for (int run = 0; run < 4; ++run) {
         // The build being replaced is freed on a pool thread; let that finish first, as
-        // it would long before the next rebuild in the app.
+        // it would long before the next rebuild in the app. Its small blocks land in the
+        // allocator's fast lists, and the next mid-sized allocation on this thread merges
+        // them all in one go; in the app other work pays that long before a rebuild.
         QThreadPool::globalInstance()->waitForDone();
+        t.restart();
+        { std::vector<char> merge(64 * 1024); }
+        if (run > 0) firstAllocMs = std::max(firstAllocMs, t.nsecsElapsed() / 1e6);
         QElapsedTimer gap;
         QTimer probe;
         probe.setInterval(0);
@@ -91,6 +97,7 @@ int main(int argc, char **argv) {
     }
     print("live_group_ms", median(sliced), "ms");
     print("live_max_block_ms", longestNs / 1e6, "ms");
+    print("live_free_merge_ms", firstAllocMs, "ms");
     qsizetype groups = 0;
     for (const auto &g : build->byCategory) groups += g.size();
     print("live_groups", double(groups), "groups");

@@ -193,6 +193,8 @@ bool KvStore::openFile(const QString &path, bool &unreadable) {
                 if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) return false;
                 // Checkpoints run on the checkpointer's thread instead.
                 if (!q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"))) return false;
+                // The journal restarts after each complete checkpoint; keep its file small then.
+                if (!q.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"))) return false;
                 if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) return false;
                 int objects = 0;
                 bool haveKv = false;

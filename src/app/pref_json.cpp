@@ -1,5 +1,7 @@
 #include "app/pref_json.h"
 
+#include <simdjson.h>
+
 #include <cmath>
 #include <limits>
 
@@ -107,9 +109,60 @@ private:
 };
 } // namespace
 
+namespace {
+// The fast path: simdjson's tree turned into an ordered_json, members moved in once.
+bool convert(simdjson::dom::element element, json &out, int depth) {
+    using simdjson::dom::element_type;
+    if (depth > 512) return false;
+    switch (element.type()) {
+    case element_type::OBJECT: {
+        simdjson::dom::object object = element.get_object().value_unsafe();
+        out = json::object();
+        auto &items = static_cast<json::object_t::Container &>(out.get_ref<json::object_t &>());
+        items.reserve(object.size());
+        for (auto field : object) {
+            json value;
+            if (!convert(field.value, value, depth + 1)) return false;
+            items.emplace_back(std::string(field.key), std::move(value));
+        }
+        return true;
+    }
+    case element_type::ARRAY: {
+        simdjson::dom::array array = element.get_array().value_unsafe();
+        out = json::array();
+        auto &items = out.get_ref<json::array_t &>();
+        items.reserve(array.size());
+        for (auto child : array) {
+            items.emplace_back();
+            if (!convert(child, items.back(), depth + 1)) return false;
+        }
+        return true;
+    }
+    case element_type::STRING: out = std::string(element.get_string().value_unsafe()); return true;
+    case element_type::INT64: out = element.get_int64().value_unsafe(); return true;
+    case element_type::UINT64: out = element.get_uint64().value_unsafe(); return true;
+    case element_type::DOUBLE: out = element.get_double().value_unsafe(); return true;
+    case element_type::BOOL: out = element.get_bool().value_unsafe(); return true;
+    case element_type::NULL_VALUE: out = nullptr; return true;
+    }
+    return false;
+}
+} // namespace
+
 std::optional<nlohmann::ordered_json> PrefJson::parse(const QString &text) {
     if (text.isEmpty()) return std::nullopt;
     const std::string utf8 = text.toStdString();
+    try {
+        thread_local simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(utf8).get(root) == simdjson::SUCCESS) {
+            json out;
+            if (convert(root, out, 0)) return out;
+        }
+    } catch (...) {
+    }
+    // Texts simdjson refuses (numbers beyond 64 bits, say) still read as the
+    // JSON library reads them.
     OrderedBuilder builder;
     try {
         if (!json::sax_parse(utf8, &builder)) return std::nullopt;

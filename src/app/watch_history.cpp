@@ -170,8 +170,12 @@ const nlohmann::ordered_json &AppPrefs::readMarks() const {
     m_marks = nlohmann::ordered_json::object();
     if (const auto text = m_store->text(key)) {
         if (auto value = PrefJson::parse(*text); value && value->is_object()) {
+            // Appended in place: growing an ordered object would deep-copy the series held so far.
+            auto &items = static_cast<nlohmann::ordered_json::object_t::Container &>(
+                m_marks.get_ref<nlohmann::ordered_json::object_t &>());
+            items.reserve(value->size());
             for (auto it = value->begin(); it != value->end(); ++it)
-                if (it.value().is_object()) m_marks.emplace(it.key(), std::move(it.value()));
+                if (it.value().is_object()) items.emplace_back(it.key(), std::move(it.value()));
         }
     }
     cacheNote(m_marksCache, key);

@@ -1,6 +1,11 @@
 #pragma once
 // One background job at a time for heavy parsing (catalogue parts, cache reads).
 // The result comes back to the main loop through a queued call that sets a Latch.
+//
+// Callers: build the job in a named variable, never inside the awaited call
+// (GCC 12 destroys such temporaries twice):
+//   auto job = [bytes] { return parse(bytes); };
+//   auto result = co_await runInBackground(std::move(job));
 
 #include "core/latch.h"
 
@@ -31,7 +36,10 @@ QCoro::Task<std::invoke_result_t<F>> runInBackground(F fn) {
     using R = std::invoke_result_t<F>;
     auto value = std::make_shared<std::optional<R>>();
     auto job = std::make_shared<backgrounddetail::Job>();
-    co_await backgrounddetail::runJob([fn = std::move(fn), value]() mutable { value->emplace(fn()); }, job);
+    // GCC 12 destroys a temporary built inside a co_await expression twice: name everything first.
+    std::function<void()> work = [fn = std::move(fn), value]() mutable { value->emplace(fn()); };
+    QCoro::Task<> running = backgrounddetail::runJob(std::move(work), job);
+    co_await std::move(running);
     if (job->error) std::rethrow_exception(job->error);
     R out = std::move(**value);
     co_return out;
@@ -41,6 +49,8 @@ template <typename F>
     requires std::is_void_v<std::invoke_result_t<F>>
 QCoro::Task<> runInBackground(F fn) {
     auto job = std::make_shared<backgrounddetail::Job>();
-    co_await backgrounddetail::runJob([fn = std::move(fn)]() mutable { fn(); }, job);
+    std::function<void()> work = [fn = std::move(fn)]() mutable { fn(); };
+    QCoro::Task<> running = backgrounddetail::runJob(std::move(work), job);
+    co_await std::move(running);
     if (job->error) std::rethrow_exception(job->error);
 }

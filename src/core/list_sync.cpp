@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/latch.h"
-#include "core/off_loop.h"
+#include "core/background.h"
 #include "core/tasks.h"
 
 #include <array>
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<ParsedPart>> ListSync::fetch(XtreamClient client, QStr
     std::optional<ParsedPart> parsed;
     try {
         auto job = [p = *which, body = std::move(bytes)]() mutable { return parseCatalogPart(p, std::move(body)); };
-        auto result = co_await runOffLoop(std::move(job));
+        auto result = co_await runInBackground(std::move(job));
         parsed = std::move(result);
     } catch (...) {
         parsed.reset();
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<CatalogCache::Read>> ListSync::readCache(QString key) 
     std::optional<CatalogCache::Read> read;
     try {
         auto job = [folder] { return CatalogCache::read(folder); };
-        auto result = co_await runOffLoop(std::move(job));
+        auto result = co_await runInBackground(std::move(job));
         read = std::move(result);
     } catch (...) {
         read.reset();
@@ -126,7 +126,7 @@ QCoro::Task<bool> ListSync::writeCache(QString key, QHash<QString, QByteArray> p
     bool ok = false;
     try {
         auto job = [folder, parts = std::move(parts), at] { return CatalogCache::write(folder, parts, at); };
-        auto written = co_await runOffLoop(std::move(job));
+        auto written = co_await runInBackground(std::move(job));
         ok = written;
     } catch (...) {
         ok = false;
@@ -403,7 +403,7 @@ void ListSync::drop(const XtreamLogin &login) {
         [](QString dir) -> QCoro::Task<> {
             try {
                 auto job = [dir] { return CatalogCache::remove(dir); };
-                auto removed = co_await runOffLoop(std::move(job));
+                auto removed = co_await runInBackground(std::move(job));
                 Q_UNUSED(removed);
             } catch (...) {
             }

@@ -6,6 +6,11 @@
 //
 // Every flow remembers the generation it started in and drops its result once
 // stop() (or a newer open) has raised it. Main loop only.
+//
+// Pass callbacks as named variables, never as lambdas written inside the
+// co_await expression: GCC 12 destroys such temporaries twice.
+//   ListSync::CountFn onCount = [this](const QString &part, qsizetype n) { ... };
+//   auto catalog = co_await sync.open(client, onArrived, onCount);
 
 #include "core/catalog.h"
 #include "core/catalog_cache.h"
@@ -83,9 +88,8 @@ public:
     bool stale() const { return m_stale; }
     void clearStale() { m_stale = false; }
 
+    // The catalogue of the current open (or of the last refresh).
     std::shared_ptr<Catalog> catalog() const { return m_catalog; }
-    int generation() const { return m_generation; }
-    const QString &cacheRoot() const { return m_cacheRoot; }
 
 private:
     struct Flight;

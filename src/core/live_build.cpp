@@ -1,12 +1,9 @@
-#include <QElapsedTimer>
-#include <cstdio>
 #include "core/live_build.h"
 
 #include "core/clock.h"
 #include "core/reply_fields.h"
 
 #include <QStringBuilder>
-
 #include <QThreadPool>
 
 #include <algorithm>
@@ -54,8 +51,8 @@ bool isAscii(const QString &s) {
 
 char16_t upperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
 
-// Trimmed with runs of white space collapsed; the same string, unshared copy avoided,
-// when it already is.
+// Trimmed with runs of white space collapsed; the string itself, without a copy, when
+// it already is.
 QString normalised(const QString &name) {
     const qsizetype n = name.size();
     bool clean = n == 0 || (!isSpaceChar(name[0]) && !isSpaceChar(name[n - 1]));
@@ -101,9 +98,8 @@ QString badgeOf(const QString &trimmed, const QString &clean) {
 }
 
 void finishGroup(LiveGroup &g) {
-    g.first = g.variants.first()->stream;
+    g.firstVariant = g.variants.first();
     sortVariants(g.variants);
-    g.best = g.variants.first()->stream;
     for (const auto &v : g.variants) {
         if (g.icon.isEmpty() && !v->stream.icon.isEmpty()) g.icon = v->stream.icon;
         if (v->stream.archive) g.archive = true;
@@ -115,10 +111,10 @@ void finishGroup(LiveGroup &g) {
         const QString word = LiveGroups::qualityWord(tag);
         g.badge = word.isEmpty() ? tag : word;
     } else {
-        const QString trimmed = g.first.name.trimmed();
+        const QString trimmed = g.first().name.trimmed();
         const QString clean = cleanChannelName(trimmed);
         if (!g.setKey)
-            g.name = g.ungrouped ? normalised(g.first.name) : clean;
+            g.name = g.ungrouped ? normalised(g.first().name) : clean;
         else
             g.name = cleanChannelName(g.base);
         g.badge = badgeOf(trimmed, clean);
@@ -275,19 +271,18 @@ LiveBuild LiveGroups::build(const std::vector<LiveStream> &streams, const QStrin
 
 QCoro::Task<LiveBuildPtr> LiveGroups::buildSliced(LiveList streams, QStringList tags, bool grouping, int sliceMs) {
     static const std::vector<LiveStream> none;
-    QElapsedTimer dbg; dbg.start();
     Builder b(streams ? *streams : none, tags, grouping);
-    fprintf(stderr, "ctor %.1f\n", dbg.nsecsElapsed()/1e6);
     // Even the first slice runs on a turn of its own, not inside the caller's.
     do {
         co_await yieldToLoop();
-        dbg.restart();
-    } while (!b.run(Clock::get().monotonicMs() + sliceMs) && (fprintf(stderr, "slice %.1f\n", dbg.nsecsElapsed()/1e6), true));
-    fprintf(stderr, "last %.1f\n", dbg.nsecsElapsed()/1e6);
+    } while (!b.run(Clock::get().monotonicMs() + sliceMs));
     // Tearing down tens of thousands of groups takes longer than a slice; every count it
     // touches is atomic, so a pool thread can do it.
     co_return LiveBuildPtr(new LiveBuild(b.take()), [](const LiveBuild *done) {
-        QThreadPool::globalInstance()->start([done] { delete done; });
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start([done] { delete done; });
+        else
+            delete done; // released after the pool was torn down, at exit
     });
 }
 

@@ -44,8 +44,10 @@ struct LiveGroup {
     std::optional<QString> setKey;  // "q|<BASE>"
     QString name;
     QString badge;
-    LiveStream first; // first variant in input order
-    LiveStream best;  // first variant in variant order
+    LiveVariantPtr firstVariant; // first variant in input order
+    // The streams of the first variant in input order and in variant order.
+    const LiveStream &first() const { return firstVariant->stream; }
+    const LiveStream &best() const { return variants.first()->stream; }
     QString icon;
     bool archive = false;
 };

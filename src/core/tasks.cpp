@@ -42,33 +42,14 @@ void runDetached(QCoro::Task<> &&task, QString place) {
     }(std::move(task), std::move(place));
 }
 
+namespace {
+QCoro::Task<bool> finishedFlag(QCoro::Task<> task) {
+    co_await std::move(task);
+    co_return true;
+}
+} // namespace
+
 QCoro::Task<bool> firstOrDeadline(QCoro::Task<> task, qint64 ms) {
-    auto race = std::make_shared<taskdetail::RaceVoid>();
-    [](QCoro::Task<> t, std::shared_ptr<taskdetail::RaceVoid> r) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            if (!r->done) {
-                r->finished = true;
-                r->done = true;
-                r->latch.set();
-            }
-        } catch (...) {
-            if (!r->done) {
-                r->error = std::current_exception();
-                r->done = true;
-                r->latch.set();
-            }
-        }
-    }(std::move(task), race);
-    Timer timer;
-    if (!race->done) {
-        timer = Clock::get().singleShot(ms, [race] {
-            if (race->done) return;
-            race->done = true;
-            race->latch.set();
-        });
-    }
-    co_await race->latch;
-    if (race->error) std::rethrow_exception(race->error);
-    co_return race->finished;
+    std::optional<bool> finished = co_await firstOrDeadline(finishedFlag(std::move(task)), ms);
+    co_return finished.has_value();
 }

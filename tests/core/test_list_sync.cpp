@@ -202,17 +202,13 @@ private slots:
         ListSync sync(fx.dir.path());
         OpenRun run;
         auto task = runOpen(&sync, fx.client(), &run);
-        if (bytes == "dir") {
-            // The miss fetches everything; the write cannot replace a folder and leaves no mix.
-            QTRY_VERIFY_WITH_TIMEOUT(run.done && run.catalog->savedAt(), 20000);
-            QCOMPARE(fx.requests(), 12);
-            QVERIFY(!CatalogCache::read(fx.folder()));
-            return;
-        }
+        // A miss: all six parts are fetched again.
         QTRY_VERIFY_WITH_TIMEOUT(run.done && run.catalog->savedAt(), 20000);
         QCOMPARE(fx.requests(), 12);
         QCOMPARE(int(run.catalog->vod()->size()), 800);
-        QVERIFY(CatalogCache::read(fx.folder()));
+        // The files are rewritten; a folder in a file's place cannot be
+        // replaced, and the set is then removed rather than left mixed.
+        QCOMPARE(bool(CatalogCache::read(fx.folder())), bytes != "dir");
     }
 
     void emptyRootNeitherReadsNorWrites() {

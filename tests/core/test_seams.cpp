@@ -58,6 +58,27 @@ private slots:
         QVERIFY(!got.has_value());
         guard.clock.advance(1000);
 
+        // A void task that ends in time reports true; its exception still reaches the awaiter.
+        bool inTime = false, threw = false;
+        auto quick = []() -> QCoro::Task<> { co_await sleepMs(10); };
+        auto failing = []() -> QCoro::Task<> {
+            co_await sleepMs(10);
+            throw std::runtime_error("late");
+        };
+        auto voidRace = [&]() -> QCoro::Task<> {
+            inTime = co_await firstOrDeadline(quick(), 100);
+            try {
+                co_await firstOrDeadline(failing(), 100);
+            } catch (const std::runtime_error &) {
+                threw = true;
+            }
+        };
+        auto voidTask = voidRace();
+        guard.clock.advance(10);
+        QVERIFY(inTime);
+        guard.clock.advance(10);
+        QVERIFY(threw);
+
         // Two awaiters, one flight.
         SharedFlight<int> flight;
         int starts = 0;
@@ -97,15 +118,17 @@ private slots:
     void backgroundRunsOffLoop() {
         const auto main = QThread::currentThread();
         QThread *ran = nullptr;
-        const int v = syncWait(runInBackground([&] {
+        auto job = [&] {
             ran = QThread::currentThread();
             return 5;
-        }));
+        };
+        const int v = syncWait(runInBackground(std::move(job)));
         QCOMPARE(v, 5);
         QVERIFY(ran != main);
         bool threw = false;
         try {
-            syncWait(runInBackground([]() -> int { throw std::runtime_error("x"); }));
+            auto failing = []() -> int { throw std::runtime_error("x"); };
+            syncWait(runInBackground(std::move(failing)));
         } catch (const std::runtime_error &) {
             threw = true;
         }

@@ -44,7 +44,7 @@ QStringList digest(const LiveBuild &b) {
     QStringList out;
     for (const QString &cat : b.categoryOrder)
         for (const auto &g : b.byCategory.value(cat))
-            out << QStringList{g->key, g->name, g->badge, g->setKey.value_or("-"), g->best.streamId,
+            out << QStringList{g->key, g->name, g->badge, g->setKey.value_or("-"), g->best().streamId,
                                labelsOf(g->variants).join(',')}
                        .join('|');
     QStringList sets;
@@ -201,8 +201,8 @@ private slots:
         QCOMPARE(g1->name, QString("Arena"));
         QCOMPARE(tagsOf(g1->variants), (QStringList{"FHD", "HD"}));
         QCOMPARE(g1->badge, QString("FHD"));
-        QCOMPARE(g1->first.streamId, QString("1"));
-        QCOMPARE(g1->best.streamId, QString("2"));
+        QCOMPARE(g1->first().streamId, QString("1"));
+        QCOMPARE(g1->best().streamId, QString("2"));
         QCOMPARE(g1->icon, QString("a.png"));
         QVERIFY(g1->archive);
         QCOMPARE(g2->icon, QString("b.png"));

@@ -78,8 +78,12 @@ private slots:
         QCOMPARE(fp.engine->properties.value("vo"), QStringLiteral("libmpv"));
         QCOMPARE(fp.engine->properties.value("hwdec"), QStringLiteral("auto"));
         QCOMPARE(fp.engine->properties.value("vid"), QStringLiteral("auto"));
+        QCOMPARE(fp.engine->properties.value("keepaspect"), QStringLiteral("no"));  // the view does the fit
+        // No view has drawn it yet: the file loads without video, to be picked when one does.
+        const Media media{"u"};
+        syncWait(fp.player->open(media));
+        QVERIFY(fp.engine->calls.contains("command loadfile u append vid=no"));
         // The output follows the picture's display size, turned when rotated.
-        syncWait(fp.player->open(Media{"u"}));
         fp.engine->emitProperty("video-params", QVariantMap{{"dw", 1280}, {"dh", 720}, {"rotate", 270}});
         QCOMPARE(out->pictureSize(), QSize(720, 1280));
         fp.engine->emitProperty("video-params", QVariantMap{{"dw", 0}, {"dh", 720}});

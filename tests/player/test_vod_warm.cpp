@@ -32,11 +32,14 @@ public:
 private:
     PlayerFactory m_saved;
 };
+// A released engine is gone with its player: ask the shared journal instead.
+bool terminated(const QString &tag) { return FakeEngine::journal().contains(tag + QStringLiteral(" terminate")); }
 } // namespace
 
 class TestVodWarm : public QObject {
     Q_OBJECT
 private slots:
+    void init() { FakeEngine::journal().clear(); }
     void cleanup() {
         VodWarm::drop();
         QTRY_VERIFY(!VodWarm::held());
@@ -122,7 +125,7 @@ private slots:
         syncWait(VodWarm::preload("http://m/7.mp4", 42000, VideoMode::Auto, [&](const QString &t) { logged << t; }));
         QCOMPARE(factory.made.engines.size(), 1);
         FakeEngine *e = factory.made.engines.first();
-        QVERIFY(e->calls.contains("command loadfile http://m/7.mp4 append start=42.000"));
+        QVERIFY(e->calls.contains("command loadfile http://m/7.mp4 append start=42.000 vid=no"));
         QVERIFY(!e->calls.contains("set pause=no"));  // opened paused
         QCOMPARE(e->properties.value("vo"), QStringLiteral("libmpv"));
         auto held = VodWarm::held();
@@ -131,14 +134,14 @@ private slots:
 
         // Another mode: none, and the stale one is released.
         QVERIFY(!VodWarm::take("http://m/7.mp4", VideoMode::Compat));
-        QTRY_VERIFY(e->terminated);
+        QTRY_VERIFY(terminated("warm0"));
         QVERIFY(!VodWarm::held());
 
         syncWait(VodWarm::preload("http://m/8.mp4", 0, VideoMode::Auto, {}));
         auto taken = VodWarm::take("http://m/8.mp4", VideoMode::Auto);
         QVERIFY(taken);
         QVERIFY(!VodWarm::held());
-        QVERIFY(factory.made.engines[1]->calls.contains("command loadfile http://m/8.mp4 append"));
+        QVERIFY(factory.made.engines[1]->calls.contains("command loadfile http://m/8.mp4 append vid=no"));
         QVERIFY(!factory.made.engines[1]->terminated);  // the taker owns it now
         syncWait(taken->player->dispose());
         QVERIFY(logged.isEmpty());
@@ -153,7 +156,7 @@ private slots:
         QVERIFY(VodWarm::held());
         guard.clock.advance(1);
         QVERIFY(!VodWarm::held());
-        QTRY_VERIFY(factory.made.engines.first()->terminated);
+        QTRY_VERIFY(terminated("warm0"));
         QVERIFY(!VodWarm::take("http://m/9.mp4", VideoMode::Auto));
     }
 
@@ -188,14 +191,14 @@ private slots:
         // Let the first player's engine finish what it was doing; its dispose follows.
         a->holdReplies = false;
         for (int i = 0; i < 50 && !(firstDone && secondDone && thirdDone); ++i) {
-            a->completeAll();
+            if (!terminated("warm0")) a->completeAll();
             QCoreApplication::processEvents();
         }
         QVERIFY(firstDone && secondDone && thirdDone);
-        QVERIFY(a->terminated);
+        QVERIFY(terminated("warm0"));
         // Only the third made a player after the first.
         QCOMPARE(factory.made.engines.size(), 2);
-        QVERIFY(factory.made.engines[1]->calls.contains("command loadfile http://m/c append"));
+        QVERIFY(factory.made.engines[1]->calls.contains("command loadfile http://m/c append vid=no"));
         QCOMPARE(VodWarm::held()->address, QStringLiteral("http://m/c"));
     }
 
@@ -214,7 +217,7 @@ private slots:
         QCOMPARE(logged.first(),
                  QStringLiteral("preload failed PlayerError: [VideoOutput] the engine has no H.264 decoder"));
         QVERIFY(!VodWarm::held());
-        QVERIFY(factory.made.engines.first()->terminated);
+        QVERIFY(terminated("engine"));
 
         // The text is cut to 120 characters.
         logged.clear();

@@ -419,7 +419,9 @@ void NativePlayer::onEvent(const EngineEvent &e) {
         if (m_group != 0 && e.group == m_group) onProperty(e.name, e.value);
         break;
     case EngineEvent::Kind::Log:
-        if (m_group != 0 && isReportedError(e)) m_stream->pushError(redactAddresses(e.text.trimmed()));
+        if (m_group == 0) break;
+        m_stream->pushLog(redactAddresses(e.prefix + QStringLiteral(": ") + e.text.trimmed()));
+        if (isReportedError(e)) m_stream->pushError(redactAddresses(e.text.trimmed()));
         break;
     case EngineEvent::Kind::StartFile:
         if (m_group != 0 && e.entryId == m_activeEntry) m_started = true;
