@@ -56,15 +56,16 @@ struct Ours {
 // One of ours: a ready, tuned player with its view shown; only the open is timed.
 Ours ours(QunoVideo *view, const QString &url) {
     auto player = createQunoPlayer();
-    PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
-    if (qEnvironmentVariableIsSet("HWNO")) tuning.hwdec = QStringLiteral("no");
-    if (qEnvironmentVariableIsSet("NODISK")) tuning.mpv.append({QStringLiteral("cache-on-disk"), QStringLiteral("no")});
+    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
     syncWait(applyMpv(player, tuning));
+    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
+    // Both sides without sound: probing for a missing sound device takes 0 to 100 ms at random.
+    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
+    syncWait(native->setProperties(nullAudio));
     auto output = syncWait(tunedController(player, tuning));
     view->setController(output.get());
     spinUntil([] { return false; }, 100);  // the view's render context is made
 
-    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
     native->engine().requestLogMessages(QStringLiteral("v"));
 
     QElapsedTimer timer;
@@ -94,7 +95,7 @@ public:
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.setStandardOutputFile(QProcess::nullDevice());
         m_proc.start(QStringLiteral("mpv"), {"--no-config", "--idle=yes", "--force-window=yes", "--keep-open=yes",
-                                             "--ytdl=no", "--geometry=640x360", "--input-ipc-server=" + m_socketPath});
+                                             "--ytdl=no", "--ao=null", "--geometry=640x360", "--input-ipc-server=" + m_socketPath});
         if (!m_proc.waitForStarted(5000)) return false;
         for (int i = 0; i < 100 && m_socket.state() != QLocalSocket::ConnectedState; ++i) {
             m_socket.connectToServer(m_socketPath);

@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
     print("live_streams", double(live->size()), "streams");
 
     // One pass, as a reference for the sliced build. The first build of a process pays
-    // for fresh memory; the figures are medians of three runs after one warm-up.
+    // for fresh memory; the figures are medians of five runs after one warm-up.
     const auto median = [](QList<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
@@ -56,7 +56,7 @@ int main(int argc, char **argv) {
     QElapsedTimer t;
     QList<double> onePass;
     qsizetype wholeStreams = 0;
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < 6; ++run) {
         t.start();
         const LiveBuild whole = LiveGroups::build(*live, tags, true);
         if (run > 0) onePass << t.nsecsElapsed() / 1e6;
@@ -64,13 +64,15 @@ int main(int argc, char **argv) {
     }
     print("live_group_onepass_ms", median(onePass), "ms");
 
-    // The sliced build the session runs, with a zero timer measuring how long the
-    // loop is kept from turning (the longest block over all runs).
+    // The sliced build the session runs: its time alone, then, in separate runs, how
+    // long a zero timer waits between its turns (the longest block over all runs; the
+    // probe's own turns would slow the build down if both were measured at once).
     QList<double> sliced;
     qint64 longestNs = 0;
     double firstAllocMs = 0;
     LiveBuildPtr build;
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < 9; ++run) {
+        const bool probing = run >= 6;
         // The build being replaced is freed on a pool thread; let that finish first, as
         // it would long before the next rebuild in the app. Its small blocks land in the
         // allocator's fast lists, and the next mid-sized allocation on this thread merges
@@ -86,12 +88,12 @@ int main(int argc, char **argv) {
             longestNs = std::max(longestNs, gap.nsecsElapsed());
             gap.restart();
         });
-        probe.start();
+        if (probing) probe.start();
         gap.start();
         t.restart();
         LiveBuildPtr next = syncWait(LiveGroups::buildSliced(live, tags, true));
-        if (run > 0) sliced << t.nsecsElapsed() / 1e6;
-        longestNs = std::max(longestNs, gap.nsecsElapsed());
+        if (run > 0 && !probing) sliced << t.nsecsElapsed() / 1e6;
+        if (probing) longestNs = std::max(longestNs, gap.nsecsElapsed());
         probe.stop();
         build = std::move(next);
     }

@@ -3,6 +3,8 @@
 #include "core/latch.h"
 
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
 
 #include <memory>
 
@@ -37,13 +39,9 @@ QByteArray charsetOf(const QByteArray &contentType) {
     return {};
 }
 
-QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *nam) {
-    std::unique_ptr<QNetworkAccessManager> own;
-    if (!nam) {
-        own = std::make_unique<QNetworkAccessManager>();
-        nam = own.get();
-    }
+namespace {
 
+QNetworkRequest makeRequest(const HttpRequest &request) {
     QNetworkRequest req(request.url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      request.redirects == Redirects::Follow ? QNetworkRequest::NoLessSafeRedirectPolicy
@@ -52,13 +50,142 @@ QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *
     req.setTransferTimeout(0);
     if (request.ssl) req.setSslConfiguration(*request.ssl);
     for (const auto &[k, v] : request.headers) req.setRawHeader(k, v);
+    return req;
+}
 
-    QNetworkReply *reply = nullptr;
+QNetworkReply *send(QNetworkAccessManager *nam, const QNetworkRequest &req, const HttpRequest &request) {
     const QByteArray method = request.method.toUpper();
-    if (method == "GET") reply = nam->get(req);
-    else if (method == "POST") reply = nam->post(req, request.body);
-    else if (method == "HEAD") reply = nam->head(req);
-    else reply = nam->sendCustomRequest(req, method, request.body);
+    if (method == "GET") return nam->get(req);
+    if (method == "POST") return nam->post(req, request.body);
+    if (method == "HEAD") return nam->head(req);
+    return nam->sendCustomRequest(req, method, request.body);
+}
+
+// Status, headers and error of a finished reply; the rest of the body when `readTail`.
+void collect(QNetworkReply *reply, HttpResponse &out, qint64 maxBytes, bool readTail) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    out.status = status.isValid() ? status.toInt() : 0;
+    if (readTail && !out.tooLarge && reply->isOpen()) {
+        out.body += reply->readAll();
+        if (maxBytes >= 0 && out.body.size() > maxBytes) {
+            out.tooLarge = true;
+            out.body.clear();
+        }
+    }
+    for (const auto &pair : reply->rawHeaderPairs()) out.headers.append(std::make_pair(pair.first, pair.second));
+    out.error = reply->error();
+}
+
+// The network thread, reached through an object that lives there.
+QObject *netWorker() {
+    static QObject *worker = [] {
+        auto *thread = new QThread();
+        thread->setObjectName(QStringLiteral("net"));
+        thread->start();
+        auto *w = new QObject();
+        w->moveToThread(thread);
+        return w;
+    }();
+    return worker;
+}
+
+// Written on the network thread; read on the main loop only after the latch was set
+// through a queued call, which orders those writes before the read.
+struct OffLoopExchange {
+    HttpResponse out;
+    QList<QByteArray> chunks;
+    qsizetype received = 0;
+    QPointer<QNetworkReply> reply;
+    bool abortRequested = false;
+};
+
+void startOffLoop(const HttpRequest &request, std::shared_ptr<OffLoopExchange> exchange, Latch *done) {
+    // A client for this exchange alone, closed when it ends.
+    auto *nam = new QNetworkAccessManager();
+    auto signalDone = [done] { QMetaObject::invokeMethod(done, [done] { done->set(); }, Qt::QueuedConnection); };
+    if (exchange->abortRequested) {
+        nam->deleteLater();
+        signalDone();
+        return;
+    }
+    QNetworkReply *reply = send(nam, makeRequest(request), request);
+    exchange->reply = reply;
+    const qint64 max = request.maxBytes;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, max] {
+        if (exchange->out.tooLarge) return;
+        QByteArray chunk = reply->readAll();
+        exchange->received += chunk.size();
+        exchange->chunks.append(std::move(chunk));
+        if (max >= 0 && exchange->received > max) {
+            exchange->out.tooLarge = true;
+            exchange->chunks.clear();
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [nam, reply, exchange, max, signalDone] {
+        HttpResponse &out = exchange->out;
+        if (!out.tooLarge) {
+            // One allocation for the whole body, made here rather than on the main loop.
+            QByteArray tail = reply->isOpen() ? reply->readAll() : QByteArray();
+            QByteArray body;
+            body.reserve(exchange->received + tail.size());
+            for (const QByteArray &c : std::as_const(exchange->chunks)) body += c;
+            body += tail;
+            exchange->chunks.clear();
+            out.body = std::move(body);
+            if (max >= 0 && out.body.size() > max) {
+                out.tooLarge = true;
+                out.body.clear();
+            }
+        }
+        collect(reply, out, max, false);
+        reply->deleteLater();
+        nam->deleteLater();
+        signalDone();
+    });
+}
+
+QCoro::Task<HttpResponse> fetchOffLoop(HttpRequest request) {
+    auto exchange = std::make_shared<OffLoopExchange>();
+    Latch done;
+    Latch *donePtr = &done;  // this frame waits on it until the queued set
+    QMetaObject::invokeMethod(
+        netWorker(), [request, exchange, donePtr] { startOffLoop(request, exchange, donePtr); },
+        Qt::QueuedConnection);
+
+    bool timedOut = false;
+    bool *timedOutPtr = &timedOut;
+    Timer deadline = Clock::get().singleShot(request.timeoutMs, [exchange, timedOutPtr] {
+        *timedOutPtr = true;
+        QMetaObject::invokeMethod(
+            netWorker(),
+            [exchange] {
+                exchange->abortRequested = true;
+                if (exchange->reply) exchange->reply->abort();
+            },
+            Qt::QueuedConnection);
+    });
+    co_await done;
+    deadline.reset();
+    HttpResponse out = std::move(exchange->out);
+    out.timedOut = timedOut;
+    if (out.timedOut || out.tooLarge) out.body.clear();
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *nam) {
+    if (request.receiveOffLoop) {
+        HttpResponse off = co_await fetchOffLoop(std::move(request));
+        co_return off;
+    }
+    std::unique_ptr<QNetworkAccessManager> own;
+    if (!nam) {
+        own = std::make_unique<QNetworkAccessManager>();
+        nam = own.get();
+    }
+    QNetworkReply *reply = send(nam, makeRequest(request), request);
 
     auto out = std::make_shared<HttpResponse>();
     Latch done;
@@ -84,17 +211,7 @@ QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *
     if (!reply->isFinished()) co_await done;
     deadline.reset();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    out->status = status.isValid() ? status.toInt() : 0;
-    if (!out->tooLarge && reply->isOpen()) {
-        out->body += reply->readAll();
-        if (request.maxBytes >= 0 && out->body.size() > request.maxBytes) {
-            out->tooLarge = true;
-            out->body.clear();
-        }
-    }
-    for (const auto &pair : reply->rawHeaderPairs()) out->headers.append(std::make_pair(pair.first, pair.second));
-    out->error = reply->error();
+    collect(reply, *out, request.maxBytes, true);
     if (out->timedOut || out->tooLarge) out->body.clear();
     reply->deleteLater();
     if (own) own.release()->deleteLater();

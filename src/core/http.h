@@ -29,6 +29,9 @@ struct HttpRequest {
     Redirects redirects = Redirects::Follow;
     qint64 maxBytes = -1;              // abort once the body grows past this
     std::optional<QSslConfiguration> ssl;  // tests trust their own CA here
+    // Receive on the network thread: a large body (a catalogue part) then never
+    // stalls the main loop while it arrives; `nam` is not used.
+    bool receiveOffLoop = false;
 };
 
 struct HttpResponse {

@@ -75,6 +75,7 @@ QCoro::Task<XtreamClient::Reply> XtreamClient::get(QString address, qint64 timeo
     request.url = url;
     request.timeoutMs = timeoutMs;
     request.maxBytes = maxBytes;
+    request.receiveOffLoop = true;  // parts run to 100 MB: keep their arrival off the main loop
     // A client for this request alone. Closed with deleteLater: the exchange can end
     // inside one of the reply's own signals (a time-out aborts it), where deleting
     // the manager, and with it the reply, at once would pull the floor away.

@@ -9,6 +9,8 @@
 #include "support/http_server.h"
 #include "support/sync_wait.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 namespace {
@@ -268,6 +270,23 @@ private slots:
         QCOMPARE(log.events()[1].msg, QStringLiteral("disk full"));
         QCOMPARE(log.events()[2].msg, QStringLiteral("TypeError: x is undefined"));
         QCOMPARE(log.events()[2].where, QStringLiteral("lib/Quno/ui/Home.qml:31"));
+    }
+
+    void realQmlErrorsReachTheLog() {
+        AppLog log;
+        installErrorHooks(log);
+        {
+            QQmlEngine engine;
+            QQmlComponent component(&engine);
+            component.setData("import QtQml\nQtObject {\n Component.onCompleted: missingFunction()\n}\n",
+                              QUrl("qrc:/Quno/ui/Broken.qml"));
+            std::unique_ptr<QObject> object(component.create());
+            QVERIFY(object);
+        }
+        removeErrorHooks();
+        QCOMPARE(log.events().size(), 1);
+        QVERIFY2(log.events()[0].msg.contains("missingFunction"), qPrintable(log.events()[0].msg));
+        QCOMPARE(log.events()[0].where.left(24), QStringLiteral("lib/Quno/ui/Broken.qml:3"));
     }
 
     void guardRecordsWithoutRethrowing() {

@@ -207,6 +207,54 @@ private slots:
         QCOMPARE(none.status, 0);
     }
 
+    void httpOffLoopReceive() {
+        LoopbackHttpServer server;
+        QVERIFY(server.start());
+        server.setHandler([](const ServedRequest &r) {
+            if (r.path == "/big") return ServedReply::text(QByteArray(3 << 20, 'z'));
+            if (r.path == "/hang") {
+                ServedReply h = ServedReply::text(QByteArray(100, 'x'));
+                h.hang = true;
+                return h;
+            }
+            return ServedReply::text("gone", 410);
+        });
+        HttpRequest req;
+        req.receiveOffLoop = true;
+        req.url = QUrl(server.baseUrl() + "/big");
+        HttpResponse r = syncWait(httpFetch(req));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body.size(), qsizetype(3 << 20));
+        QCOMPARE(r.contentType(), QByteArray("text/plain; charset=utf-8"));
+
+        req.maxBytes = 1 << 20;
+        r = syncWait(httpFetch(req));
+        QVERIFY(r.tooLarge);
+        QVERIFY(r.body.isEmpty());
+
+        req.maxBytes = -1;
+        req.url = QUrl(server.baseUrl() + "/other");
+        r = syncWait(httpFetch(req));
+        QCOMPARE(r.status, 410);
+        QCOMPARE(r.body, QByteArray("gone"));
+
+        FakeClockGuard guard;
+        req.url = QUrl(server.baseUrl() + "/hang");
+        req.timeoutMs = 3000;
+        bool finished = false;
+        HttpResponse hung;
+        auto flow = [&]() -> QCoro::Task<> {
+            hung = co_await httpFetch(req);
+            finished = true;
+        };
+        auto task = flow();
+        QTRY_COMPARE(server.requests().size(), 4);
+        guard.clock.advance(3000);
+        QTRY_VERIFY(finished);
+        QVERIFY(hung.timedOut);
+        QVERIFY(!hung.ok());
+    }
+
     void charsetParsing() {
         QCOMPARE(charsetOf("text/html; charset=\"ISO-8859-1\""), QByteArray("iso-8859-1"));
         QCOMPARE(charsetOf("application/json"), QByteArray());

@@ -216,12 +216,16 @@ QCoro::Task<> NativePlayer::stopLocked() {
     m_group = 0;
     if (old) m_engine->unobserve(old);
     const qint64 entry = m_activeEntry;
-    const QVariant stopCmd = stopCommand();
-    const QVariant clearCmd = clearCommand();
-    auto r1 = co_await m_engine->command(stopCmd);
-    auto r2 = co_await m_engine->command(clearCmd);
-    Q_UNUSED(r1);
-    Q_UNUSED(r2);
+    // Nothing was ever loaded: nothing to stop, the playlist is empty.
+    if (m_loaded) {
+        const QVariant stopCmd = stopCommand();
+        const QVariant clearCmd = clearCommand();
+        auto r1 = co_await m_engine->command(stopCmd);
+        auto r2 = co_await m_engine->command(clearCmd);
+        Q_UNUSED(r1);
+        Q_UNUSED(r2);
+        m_loaded = false;
+    }
     if (entry >= 0 && m_activeEntry == entry) {
         // Wait until the old file is really gone, so a new observation starts clean.
         auto latch = std::make_shared<Latch>();
@@ -246,6 +250,7 @@ QCoro::Task<> NativePlayer::open(Media media, bool play) {
     for (const QString &name : observedProperties()) m_engine->observe(m_group, name);
 
     const QVariant args = loadfileCommand(media, !m_videoReady || m_videoReady());
+    m_loaded = true;
     const EngineReply loaded = co_await m_engine->command(args);
     if (loaded.error < 0) throw PlayerError(QStringLiteral("[Player.open] the engine refused the address (%1)").arg(loaded.error));
     const QVariantMap result = loaded.result.toMap();

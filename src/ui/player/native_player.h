@@ -78,6 +78,7 @@ private:
     bool m_disposed = false;
     quint64 m_group = 0;     // observation group of the current media; 0: none
     quint64 m_groupSeq = 0;
+    bool m_loaded = false;      // a loadfile since the playlist was last cleared
     qint64 m_activeEntry = -1;  // playlist entry of the current media until its end
     std::shared_ptr<Latch> m_endLatch;
     bool m_pause = true, m_coreIdle = false, m_pausedForCache = false, m_eof = false, m_started = false;
