@@ -136,6 +136,8 @@ private:
         for (qsizetype nl; (nl = m_buffer.indexOf('\n')) >= 0;) {
             const QByteArray line = m_buffer.left(nl);
             m_buffer.remove(0, nl + 1);
+            if (qEnvironmentVariableIsSet("DEBUGLOG") && m_shown < 0 && line.contains("log-message"))
+                std::fprintf(stderr, "mpv %8.1f %s\n", m_timer.nsecsElapsed() / 1e6, line.mid(line.indexOf("prefix")).left(110).constData());
             if (m_shown >= 0 || !line.contains("first video frame after restart shown")) continue;
             m_shown = m_timer.nsecsElapsed() / 1e6;
         }

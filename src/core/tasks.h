@@ -99,7 +99,9 @@ public:
         }
         co_await state->latch;
         if (state->error) std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy for each awaiter: GCC 12 moves out of `co_return *ptr`.
+        T value = *state->value;
+        co_return value;
     }
 
 private:

@@ -80,14 +80,14 @@ private slots:
         QVERIFY(threw);
 
         // Two awaiters, one flight.
-        SharedFlight<int> flight;
+        SharedFlight<QString> flight;
         int starts = 0;
-        auto start = [&]() -> QCoro::Task<int> {
+        auto start = [&]() -> QCoro::Task<QString> {
             ++starts;
             co_await sleepMs(50);
-            co_return 42;
+            co_return QStringLiteral("shared");
         };
-        int r1 = 0, r2 = 0;
+        QString r1, r2;
         auto first = [&]() -> QCoro::Task<> { r1 = co_await flight.run(start); };
         auto second = [&]() -> QCoro::Task<> { r2 = co_await flight.run(start); };
         auto t1 = first();
@@ -95,8 +95,8 @@ private slots:
         QVERIFY(flight.active());
         guard.clock.advance(60);
         QCOMPARE(starts, 1);
-        QCOMPARE(r1, 42);
-        QCOMPARE(r2, 42);
+        QCOMPARE(r1, QStringLiteral("shared"));
+        QCOMPARE(r2, QStringLiteral("shared"));
         QVERIFY(!flight.active());
     }
 
