@@ -33,7 +33,7 @@
 #include <cstdio>
 
 namespace {
-const int kRuns = qEnvironmentVariableIntValue("RUNS") ? qEnvironmentVariableIntValue("RUNS") : 9;
+constexpr int kRuns = 9;
 constexpr int kGiveUpMs = 20000;
 
 double median(QList<double> v) {
@@ -75,7 +75,6 @@ Ours ours(QunoVideo *view, const QString &url) {
         if (r.drawn < 0) r.drawn = timer.nsecsElapsed() / 1e6;
     });
     QObject::connect(player->stream(), &PlayerStream::log, &guard, [&](const QString &line) {
-        if (qEnvironmentVariableIsSet("DEBUGLOG") && r.shown < 0) std::fprintf(stderr, "%8.1f %s\n", timer.nsecsElapsed() / 1e6, qPrintable(line.left(110)));
         if (r.shown < 0 && line.contains(QLatin1String("first video frame after restart shown")))
             r.shown = timer.nsecsElapsed() / 1e6;
     });
@@ -136,8 +135,6 @@ private:
         for (qsizetype nl; (nl = m_buffer.indexOf('\n')) >= 0;) {
             const QByteArray line = m_buffer.left(nl);
             m_buffer.remove(0, nl + 1);
-            if (qEnvironmentVariableIsSet("DEBUGLOG") && m_shown < 0 && line.contains("log-message"))
-                std::fprintf(stderr, "mpv %8.1f %s\n", m_timer.nsecsElapsed() / 1e6, line.mid(line.indexOf("prefix")).left(110).constData());
             if (m_shown >= 0 || !line.contains("first video frame after restart shown")) continue;
             m_shown = m_timer.nsecsElapsed() / 1e6;
         }

@@ -1,6 +1,7 @@
 #include "core/idle_gate.h"
 #include "ui/app_window.h"
 #include "ui/idle_wiring.h"
+#include "ui/player/quno_video.h"
 #include "ui/route_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_strings.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Quno"));
     Theme::installFontSubstitutes();
+    registerPlayerQmlTypes();
 
     // The desktop is no television.
     const bool isTv = false;

@@ -128,7 +128,9 @@ void startOffLoop(const HttpRequest &request, std::shared_ptr<OffLoopExchange> e
             // One allocation for the whole body, made here rather than on the main loop.
             QByteArray tail = reply->isOpen() ? reply->readAll() : QByteArray();
             QByteArray body;
-            body.reserve(exchange->received + tail.size());
+            // Spare room past the end lets a JSON parser that reads ahead (simdjson) use
+            // the body in place instead of copying 100 MB.
+            body.reserve(exchange->received + tail.size() + 64);
             for (const QByteArray &c : std::as_const(exchange->chunks)) body += c;
             body += tail;
             exchange->chunks.clear();

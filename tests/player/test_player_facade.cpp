@@ -94,9 +94,9 @@ private slots:
         auto fp = makeFakePlayer();
         QSignalSpy playing(fp.player->stream(), &PlayerStream::playing);
         now(fp.player->open(Media{"http://h/a.ts", {}, 12500}));
-        const QStringList expected{"command stop", "command playlist-clear", "set pause=yes",
-                                   "command loadfile http://h/a.ts append start=12.500", "set pause=no",
-                                   "set playlist-pos=0"};
+        // A player that never loaded anything has nothing to stop.
+        const QStringList expected{"set pause=yes", "command loadfile http://h/a.ts append start=12.500",
+                                   "set pause=no", "set playlist-pos=0"};
         QCOMPARE(fp.engine->calls, expected);
         QVERIFY(fp.player->state().playing);  // at once
         QCOMPARE(fp.player->state().playlist.medias.size(), 1);
@@ -105,6 +105,7 @@ private slots:
         // Paused open, and no start position for 0 (a stream that can't seek would fail).
         fp.engine->calls.clear();
         now(fp.player->open(Media{"http://h/b.ts", {}, 0}, false));
+        QCOMPARE(fp.engine->calls.mid(0, 3), (QStringList{"command stop", "command playlist-clear", "set pause=yes"}));
         QVERIFY(fp.engine->calls.contains("command loadfile http://h/b.ts append"));
         QVERIFY(!fp.engine->calls.contains("set pause=no"));
         QVERIFY(!fp.player->state().playing);

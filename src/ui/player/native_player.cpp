@@ -113,6 +113,11 @@ bool isReportedError(const EngineEvent &e) {
 }
 } // namespace
 
+const QStringList &NativePlayer::engineProperties() {
+    static const QStringList names{"audio-device", "audio-device-list"};
+    return names;
+}
+
 const QStringList &NativePlayer::observedProperties() {
     static const QStringList names{
         "pause",          "time-pos",          "duration",         "playlist-playing-pos",  "volume",
@@ -169,6 +174,9 @@ NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_en
     }
     if (!m_engine->initialize()) playerNote(QStringLiteral("engine failed to start"));
     m_engine->requestLogMessages(config.logLevel);
+    // The sound devices belong to the engine, not to a media: watched once, from the start
+    // (listing them takes the engine several milliseconds, not to be paid on every open).
+    for (const QString &name : engineProperties()) m_engine->observe(kEngineGroup, name);
 }
 
 std::shared_ptr<NativePlayer> NativePlayer::create(Config config) {
@@ -247,7 +255,8 @@ QCoro::Task<> NativePlayer::open(Media media, bool play) {
     const int paused = co_await m_engine->setProperty(kPause, QStringLiteral("yes"));
     Q_UNUSED(paused);
     m_group = ++m_groupSeq;
-    for (const QString &name : observedProperties()) m_engine->observe(m_group, name);
+    for (const QString &name : observedProperties())
+        if (!engineProperties().contains(name)) m_engine->observe(m_group, name);
 
     const QVariant args = loadfileCommand(media, !m_videoReady || m_videoReady());
     m_loaded = true;
@@ -421,7 +430,7 @@ void NativePlayer::onEvent(const EngineEvent &e) {
     if (m_disposed) return;
     switch (e.kind) {
     case EngineEvent::Kind::Property:
-        if (m_group != 0 && e.group == m_group) onProperty(e.name, e.value);
+        if (e.group == kEngineGroup || (m_group != 0 && e.group == m_group)) onProperty(e.name, e.value);
         break;
     case EngineEvent::Kind::Log:
         if (m_group == 0) break;

@@ -28,6 +28,9 @@ public:
     using Config = NativePlayerConfig;
 
     static const QStringList &observedProperties();
+    // Of those, the ones watched for the player's whole life rather than per media.
+    static const QStringList &engineProperties();
+    static constexpr quint64 kEngineGroup = 1;
 
     explicit NativePlayer(std::unique_ptr<Engine> engine, Config config);
     explicit NativePlayer(std::unique_ptr<Engine> engine) : NativePlayer(std::move(engine), Config{}) {}
@@ -77,7 +80,7 @@ private:
     std::function<bool()> m_videoReady;
     bool m_disposed = false;
     quint64 m_group = 0;     // observation group of the current media; 0: none
-    quint64 m_groupSeq = 0;
+    quint64 m_groupSeq = kEngineGroup;
     bool m_loaded = false;      // a loadfile since the playlist was last cleared
     qint64 m_activeEntry = -1;  // playlist entry of the current media until its end
     std::shared_ptr<Latch> m_endLatch;
