@@ -30,12 +30,6 @@ struct Race {
     std::exception_ptr error;
     bool done = false;
 };
-struct RaceVoid {
-    Latch latch;
-    std::exception_ptr error;
-    bool done = false;
-    bool finished = false;
-};
 } // namespace taskdetail
 
 // The task's value, or nothing when `ms` passes first. The task keeps running
