@@ -211,6 +211,22 @@ int main(int argc, char **argv) {
 
     QTemporaryDir root;
     trace("start");
+    // With the trace on, each rise of the peak by 16 MiB or more is printed
+    // with the time since start, to tell which step sets it.
+    QTimer peakWatch;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    double lastPeak = peakRssMb();
+    if (qEnvironmentVariableIsSet("QUNO_BENCH_TRACE")) {
+        QObject::connect(&peakWatch, &QTimer::timeout, [&] {
+            const double now = peakRssMb();
+            if (now - lastPeak >= 16) {
+                std::fprintf(stderr, "peak %.1f MiB at %lld ms\n", now, static_cast<long long>(sinceStart.elapsed()));
+                lastPeak = now;
+            }
+        });
+        peakWatch.start(20);
+    }
     StallMeter meter;
     double freshStall = 0, cacheStall = 0;
     double freshMs = 0, cacheMs = 0;

@@ -1,9 +1,15 @@
-// Time from the open command to the first decoded frame shown, for the loopback
+// Time from the open command to the first video frame on screen, for the loopback
 // HLS and MPEG-TS streams, our player against mpv's own command-line player in
-// the same run, both measured the same way: from the open (our Player::open, the
-// "loadfile" sent over mpv's IPC socket) to the engine's own "first video frame
-// after restart shown". Also how long until our view has drawn that frame.
-// Medians of several interleaved runs.
+// the same run. Both start at the open (our Player::open, the "loadfile" sent over
+// mpv's IPC socket). mpv's side ends at its own "first video frame after restart
+// shown", which its window output logs once the frame is presented. Ours ends at
+// the window's buffer swap that carries the frame: with the render API the engine
+// logs that line as soon as our render thread takes the frame, before it is drawn
+// and the window presents it, so the line alone would leave out part of what a
+// viewer waits for (it is printed too, as first_frame_engine_*).
+// The streams are served from a thread of their own, so neither side's wait
+// depends on how busy this process's main loop is. Medians of several
+// interleaved runs.
 //
 // Run under a display (xvfb-run -a bench_first_frame).
 
@@ -23,12 +29,14 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 
@@ -49,8 +57,8 @@ void spinUntil(const std::function<bool()> &done, int ms) {
 }
 
 struct Ours {
-    double shown = -1;  // the engine's "first video frame after restart shown", as for mpv
-    double drawn = -1;  // the view drew it
+    double onScreen = -1;  // the window swapped in a buffer with the frame
+    double shown = -1;     // the engine's "first video frame after restart shown"
 };
 
 // One of ours: a ready, tuned player with its view shown; only the open is timed.
@@ -71,9 +79,15 @@ Ours ours(QunoVideo *view, const QString &url) {
     QElapsedTimer timer;
     Ours r;
     QObject guard;
-    QObject::connect(output.get(), &VideoOutput::frameRendered, &guard, [&] {
-        if (r.drawn < 0) r.drawn = timer.nsecsElapsed() / 1e6;
-    });
+    // On the render thread: the frame counter goes up when a new frame was drawn into
+    // the view's buffer; the next swap presents it.
+    auto onScreen = std::make_shared<std::atomic<double>>(-1);
+    const QMetaObject::Connection swaps = QObject::connect(
+        view->window(), &QQuickWindow::frameSwapped, &guard,
+        [onScreen, bridge = output->bridge(), &timer] {
+            if (onScreen->load() < 0 && bridge->frames.load() > 0) *onScreen = timer.nsecsElapsed() / 1e6;
+        },
+        Qt::DirectConnection);
     QObject::connect(player->stream(), &PlayerStream::log, &guard, [&](const QString &line) {
         if (r.shown < 0 && line.contains(QLatin1String("first video frame after restart shown")))
             r.shown = timer.nsecsElapsed() / 1e6;
@@ -81,8 +95,11 @@ Ours ours(QunoVideo *view, const QString &url) {
     timer.start();
     const Media media{url};
     runDetached(player->open(media), QStringLiteral("bench"));
-    spinUntil([&] { return r.shown >= 0 && r.drawn >= 0; }, kGiveUpMs);
+    spinUntil([&] { return r.shown >= 0 && onScreen->load() >= 0; }, kGiveUpMs);
+    r.onScreen = onScreen->load();
+    QObject::disconnect(swaps);
     view->setController(nullptr);
+    spinUntil([] { return false; }, 50);  // the render thread is done with the view
     syncWait(player->dispose());
     return r;
 }
@@ -154,11 +171,34 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    StreamServer server;
-    if (!server.start()) {
+    if (!TestStreamFiles::get().ok) {
         std::fprintf(stderr, "test streams unavailable: %s\n", qPrintable(TestStreamFiles::get().error));
         return 1;
     }
+    // The server lives on its own thread: made, started and destroyed there.
+    QThread serverThread;
+    serverThread.start();
+    QObject serverPlace;
+    serverPlace.moveToThread(&serverThread);
+    std::unique_ptr<StreamServer> serverOwner;
+    bool served = false;
+    QMetaObject::invokeMethod(
+        &serverPlace,
+        [&] {
+            serverOwner = std::make_unique<StreamServer>();
+            served = serverOwner->start();
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopServer = qScopeGuard([&] {
+        QMetaObject::invokeMethod(&serverPlace, [&] { serverOwner.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    });
+    if (!served) {
+        std::fprintf(stderr, "the stream server did not start\n");
+        return 1;
+    }
+    const StreamServer &server = *serverOwner;
     QQuickWindow window;
     window.resize(640, 360);
     auto *view = new QunoVideo(window.contentItem());
@@ -171,24 +211,24 @@ int main(int argc, char **argv) {
     const bool haveMpv = !QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty() && mpv.start(dir.path());
     if (!haveMpv) std::fprintf(stderr, "mpv's command-line player is not available\n");
 
-    QList<double> oursHls, oursTs, drawnHls, drawnTs, mpvHls, mpvTs;
+    QList<double> oursHls, oursTs, engineHls, engineTs, mpvHls, mpvTs;
     // Interleaved so both sides meet the same warm caches.
     for (int i = 0; i < kRuns; ++i) {
         const Ours h = ours(view, server.hlsUrl());
-        oursHls << h.shown;
-        drawnHls << h.drawn;
+        oursHls << h.onScreen;
+        engineHls << h.shown;
         if (haveMpv) mpvHls << mpv.firstFrame(server.hlsUrl());
         const Ours t = ours(view, server.tsUrl());
-        oursTs << t.shown;
-        drawnTs << t.drawn;
+        oursTs << t.onScreen;
+        engineTs << t.shown;
         if (haveMpv) mpvTs << mpv.firstFrame(server.tsUrl());
     }
     const double oh = median(oursHls), ot = median(oursTs), mh = median(mpvHls), mt = median(mpvTs);
     std::printf("bench first_frame_hls_ms: %.1f ms\n", oh);
     std::printf("bench first_frame_ts_ms: %.1f ms\n", ot);
-    // Until our view has drawn it (a later point than the one both sides share).
-    std::printf("bench first_frame_drawn_hls_ms: %.1f ms\n", median(drawnHls));
-    std::printf("bench first_frame_drawn_ts_ms: %.1f ms\n", median(drawnTs));
+    // Until our engine's own line (before our window has presented the frame).
+    std::printf("bench first_frame_engine_hls_ms: %.1f ms\n", median(engineHls));
+    std::printf("bench first_frame_engine_ts_ms: %.1f ms\n", median(engineTs));
     if (haveMpv) {
         std::printf("bench mpv_first_frame_hls_ms: %.1f ms\n", mh);
         std::printf("bench mpv_first_frame_ts_ms: %.1f ms\n", mt);

@@ -16,6 +16,7 @@
 #include <QStringView>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -148,7 +149,14 @@ struct ParsedPart {
     // in a fixed order, without null or empty-text members. This is the
     // "items" of the part's cache file; reading it back gives the same items.
     QByteArray cacheBytes;
+    // With a sink: all cut rows went to it (cacheBytes stays empty then).
+    bool cutWritten = false;
 };
+
+// Receives the cut rows of a part in pieces, in order, as they are made (the
+// same bytes as ParsedPart::cacheBytes); false stops the writing, the parse
+// goes on.
+using CutRowsSink = std::function<bool(const char *data, qsizetype size)>;
 
 // Parses the whole reply body of a part (invalid UTF-8 is replaced first, a
 // leading byte-order mark skipped).
@@ -156,6 +164,9 @@ struct ParsedPart {
 // are dropped. Never throws. Takes the body by value: move it in, so that the
 // padding simdjson needs does not keep a second copy alive.
 std::optional<ParsedPart> parseCatalogPart(CatalogPart part, QByteArray body);
+// The same, handing the cut rows to `sink` as they are made instead of
+// keeping them, so a large part never holds them all in memory.
+std::optional<ParsedPart> parseCatalogPart(CatalogPart part, QByteArray body, const CutRowsSink &sink);
 
 // One part's cache file: {"at":<ms since the epoch>,"items":[rows]}.
 struct CachedPart {

@@ -1,5 +1,6 @@
 #include "core/catalog_cache.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -82,22 +83,16 @@ std::optional<CatalogCache::Read> CatalogCache::read(const QString &folder) {
     return out;
 }
 
-bool CatalogCache::write(const QString &folder, const QHash<QString, QByteArray> &parts, qint64 atMs) {
-    if (folder.isEmpty()) return false;
-    // A part that is missing would read back as a complete cache without it.
-    for (CatalogPart part : kCatalogParts) {
-        auto it = parts.constFind(catalogPartName(part));
-        if (it == parts.constEnd() || it->isEmpty()) return false;
-    }
+template <typename WritePart>
+bool CatalogCache::writeSet(const QString &folder, qint64 atMs, WritePart writePart) {
     if (!QDir().mkpath(folder)) return false;
-
     const QByteArray head = "{\"at\":" + QByteArray::number(atMs) + ",\"items\":";
     const QByteArray tail = "}";
     auto removeTemps = [&] {
         for (CatalogPart part : kCatalogParts) removeQuietly(tempFileFor(folder, part));
     };
-    for (CatalogPart part : kCatalogParts) {
-        if (!writeWhole(tempFileFor(folder, part), head, parts.value(catalogPartName(part)), tail)) {
+    for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
+        if (!writePart(tempFileFor(folder, kCatalogParts[i]), i, head, tail)) {
             removeTemps();
             return false;
         }
@@ -118,6 +113,77 @@ bool CatalogCache::write(const QString &folder, const QHash<QString, QByteArray>
         ++moved;
     }
     return true;
+}
+
+bool CatalogCache::write(const QString &folder, const QHash<QString, QByteArray> &parts, qint64 atMs) {
+    if (folder.isEmpty()) return false;
+    // A part that is missing would read back as a complete cache without it.
+    for (CatalogPart part : kCatalogParts) {
+        auto it = parts.constFind(catalogPartName(part));
+        if (it == parts.constEnd() || it->isEmpty()) return false;
+    }
+    return writeSet(folder, atMs, [&](const QString &path, std::size_t i, const QByteArray &head, const QByteArray &tail) {
+        return writeWhole(path, head, parts.value(catalogPartName(kCatalogParts[i])), tail);
+    });
+}
+
+CatalogCache::StagedRows::~StagedRows() {
+    if (!m_path.isEmpty()) removeQuietly(m_path);
+}
+
+QString CatalogCache::newStagingPath(const QString &root, const QString &key, CatalogPart part) {
+    static std::atomic<quint64> counter{0};
+    if (root.isEmpty() || key.isEmpty()) return {};
+    const QString dir = root + QStringLiteral("/.staging");
+    if (!QDir().mkpath(dir)) return {};
+    return dir + u'/' + key + u'-' + catalogPartName(part) + u'-' +
+           QString::number(QCoreApplication::applicationPid()) + u'-' + QString::number(++counter) +
+           QStringLiteral(".rows");
+}
+
+void CatalogCache::sweepStaging(const QString &root) {
+    if (root.isEmpty()) return;
+    const QDir dir(root + QStringLiteral("/.staging"));
+    if (!dir.exists()) return;
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    for (const QString &name : dir.entryList({QStringLiteral("*.rows")}, QDir::Files)) {
+        // "<key>-<part>-<pid>-<n>.rows"
+        const QStringList fields = name.chopped(5).split(u'-');
+        const QString pid = fields.size() >= 4 ? fields.at(fields.size() - 2) : QString();
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric || pid == own) continue;
+#ifdef Q_OS_LINUX
+        if (QFileInfo::exists(QStringLiteral("/proc/") + pid)) continue;
+#else
+        continue;  // no way to tell here whether its process still runs
+#endif
+        removeQuietly(dir.filePath(name));
+    }
+}
+
+bool CatalogCache::writeStaged(const QString &folder, const std::array<QString, 6> &rowsFiles, qint64 atMs) {
+    if (folder.isEmpty()) return false;
+    for (const QString &f : rowsFiles)
+        if (f.isEmpty() || !QFileInfo(f).isFile()) return false;
+    return writeSet(folder, atMs, [&](const QString &path, std::size_t i, const QByteArray &head, const QByteArray &tail) {
+        QFile in(rowsFiles[i]);
+        if (!in.open(QIODevice::ReadOnly) || in.size() < 2) return false;
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        bool ok = out.write(head) == head.size();
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        while (ok) {
+            const qint64 n = in.read(chunk.data(), chunk.size());
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            ok = out.write(chunk.constData(), n) == n;
+        }
+        ok = ok && in.error() == QFileDevice::NoError && out.write(tail) == tail.size();
+        ok = out.flush() && ok;
+        out.close();
+        return ok && out.error() == QFileDevice::NoError;
+    });
 }
 
 bool CatalogCache::remove(const QString &folder) {

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <optional>
 
 class CatalogCache {
@@ -45,6 +46,40 @@ public:
     // read back as a complete cache.
     static bool write(const QString &folder, const QHash<QString, QByteArray> &parts, qint64 atMs);
 
+
+    // One part's cut rows (a compact JSON array) in a file of its own under
+    // "<root>/.staging", written while the part is parsed so that the rows
+    // are never all held in memory. The file is removed with the last owner.
+    class StagedRows {
+    public:
+        explicit StagedRows(QString path) : m_path(std::move(path)) {}
+        ~StagedRows();
+        StagedRows(const StagedRows &) = delete;
+        StagedRows &operator=(const StagedRows &) = delete;
+        const QString &path() const { return m_path; }
+
+    private:
+        QString m_path;
+    };
+    // A fresh, unused staging file name for a part of the list `key`
+    // (creating the staging folder); empty when the root is empty or the
+    // folder cannot be made.
+    static QString newStagingPath(const QString &root, const QString &key, CatalogPart part);
+
+    // Removes staging files left by processes that are gone (a crash, say);
+    // files of running processes stay.
+    static void sweepStaging(const QString &root);
+
+    // As write(), with each part's rows taken from its staged file (in
+    // kCatalogParts order) and copied into place piece by piece.
+    static bool writeStaged(const QString &folder, const std::array<QString, 6> &rowsFiles, qint64 atMs);
+
     // Deletes the folder and everything in it; false when that failed.
     static bool remove(const QString &folder);
+
+private:
+    // Writes each part's ".json.tmp" with `writePart`, then moves the set
+    // into place; on any failure the set is removed as write() says.
+    template <typename WritePart>
+    static bool writeSet(const QString &folder, qint64 atMs, WritePart writePart);
 };

@@ -12,7 +12,13 @@
 
 #include <simdjson.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -570,18 +576,36 @@ SeriesItem buildSeries(const RowReader &r, Interner &shared) {
     return s;
 }
 
-template <typename T, typename Build>
-error_code readRows(od::array &rows, RowReader &reader, QByteArray *cut, Build build, CatalogItems &out) {
-    std::size_t count = 0;
-    if (auto err = rows.count_elements().get(count)) return err;
-    auto items = std::make_shared<std::vector<T>>();
-    items->reserve(count);
-    Interner shared;
+// Cut rows are handed to a sink in pieces of about this size, so a large part
+// never holds all of them in memory.
+constexpr qsizetype kCutFlushBytes = 256 * 1024;
+
+// Where the cut rows go: all into `buffer`, or in pieces to `sink` (then
+// `buffer` is only scratch). A sink that fails is not called again.
+struct CutOut {
+    QByteArray *buffer = nullptr;
+    const CutRowsSink *sink = nullptr;
+    bool sinkOk = true;
     qsizetype used = 0;
-    if (cut) {
-        if (cut->size() < 2) cut->resize(4096);
-        cut->data()[used++] = '[';
+
+    void flush() {
+        if (sink && used > 0) {
+            if (sinkOk) sinkOk = (*sink)(buffer->constData(), used);
+            used = 0;
+        }
     }
+    void put(char c) {
+        if (used + 1 > buffer->size()) buffer->resize(std::max<qsizetype>(buffer->size() * 2, 4096));
+        buffer->data()[used++] = c;
+    }
+};
+
+bool hasTrailingContent(od::document &doc);
+
+// Rows of one window (a JSON array of whole elements) appended to `items`.
+template <typename T, typename Build>
+error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build build, Interner &shared,
+                      std::vector<T> &items) {
     for (auto elementResult : rows) {
         od::value element;
         if (auto err = std::move(elementResult).get(element)) return err;
@@ -591,34 +615,177 @@ error_code readRows(od::array &rows, RowReader &reader, QByteArray *cut, Build b
         od::object obj;
         if (auto err = element.get_object().get(obj)) return err;
         if (auto err = reader.read(obj)) return err;
-        items->push_back(build(reader, shared));
+        items.push_back(build(reader, shared));
         if (cut) {
-            if (used > 1) {
-                if (used + 1 > cut->size()) cut->resize(cut->size() * 2);
-                cut->data()[used++] = ',';
-            }
-            reader.writeCut(*cut, used);
+            if (items.size() > 1) cut->put(',');
+            reader.writeCut(*cut->buffer, cut->used);
+            if (cut->sink && cut->used >= kCutFlushBytes) cut->flush();
         }
     }
+    return simdjson::SUCCESS;
+}
+
+// A JSON array's text cut into windows of whole elements at its top-level
+// commas, so that each window parses on its own with a small parser instead
+// of one parser over a reply of 100 MB (simdjson's index alone takes about
+// as much memory as the text). Only the nesting and the strings are
+// followed here; simdjson checks everything else window by window.
+struct ArrayWindows {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end) of the elements' text
+    std::size_t elements = 0;                                  // an upper bound for the rows
+};
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::optional<ArrayWindows> splitArray(const char *p, std::size_t n, std::size_t target) {
+    std::size_t i = 0;
+    while (i < n && isJsonSpace(p[i])) ++i;
+    if (i >= n || p[i] != '[') return std::nullopt;
+    ++i;
+    ArrayWindows out;
+    std::size_t start = i;
+    std::size_t depth = 0;
+    bool content = false;  // anything but blanks since the last top-level comma
+    for (;;) {
+        if (i >= n) return std::nullopt;  // the array never closes
+        const char c = p[i];
+        if (c == '"') {
+            content = true;
+            ++i;
+            for (;;) {
+                while (i < n && p[i] != '"' && p[i] != '\\') ++i;
+                if (i >= n) return std::nullopt;
+                if (p[i] == '"') break;
+                i += 2;  // an escaped character
+            }
+        } else if (c == '{' || c == '[') {
+            content = true;
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) {
+                if (c != ']') return std::nullopt;
+                if (content) ++out.elements;
+                out.spans.emplace_back(start, i);
+                break;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            ++out.elements;
+            content = false;
+            if (i - start >= target) {
+                out.spans.emplace_back(start, i);
+                start = i + 1;
+            }
+        } else if (!isJsonSpace(c)) {
+            content = true;
+        }
+        ++i;
+    }
+    for (++i; i < n; ++i)
+        if (!isJsonSpace(p[i])) return std::nullopt;  // something after the array
+    if (out.spans.size() > 1) {
+        // A cut at a comma must leave an element on both sides ("[1,]" is no
+        // array, though "[1" "]" and "[" "]" would each parse).
+        for (const auto &[b, e] : out.spans) {
+            std::size_t k = b;
+            while (k < e && isJsonSpace(p[k])) ++k;
+            if (k == e) return std::nullopt;
+        }
+    }
+    return out;
+}
+
+constexpr std::size_t kWindowBytes = 1 << 20;
+
+// Gives the pages of `bytes` below `upTo` back to the system: the caller owns
+// the only reference, has read them for the last time, and frees the rest
+// soon after. Pages holding anything else are never touched.
+void discardBelow(const QByteArray &bytes, const char *upTo, const char *&discarded) {
+#ifdef Q_OS_LINUX
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto from = (std::uintptr_t(discarded) + page - 1) & ~(page - 1);
+    const auto to = std::uintptr_t(upTo) & ~(page - 1);
+    if (to >= from + 64 * page) {
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+        discarded = reinterpret_cast<const char *>(to);
+    }
+    Q_UNUSED(bytes);
+#else
+    Q_UNUSED(bytes);
+    Q_UNUSED(upTo);
+    Q_UNUSED(discarded);
+#endif
+}
+
+// Every row of the JSON array in [p, p + n) (which lies in `owner`), window
+// by window; `release` lets the windows already read go back to the system.
+template <typename T, typename Build>
+error_code readArrayText(const char *p, const ArrayWindows *windows, const QByteArray &owner, bool release,
+                         RowKind kind, CutOut *cut, Build build, CatalogItems &out) {
+    auto items = std::make_shared<std::vector<T>>();
+    items->reserve(windows->elements);
+    Interner shared;
+    od::parser parser;
+    std::string buffer;
+    const char *discarded = owner.constData();
+    if (cut) cut->put('[');
+    for (const auto &[b, e] : windows->spans) {
+        buffer.clear();
+        buffer.reserve(e - b + 2 + simdjson::SIMDJSON_PADDING);
+        buffer.push_back('[');
+        buffer.append(p + b, e - b);
+        buffer.push_back(']');
+        if (release) discardBelow(owner, p + e, discarded);
+        simdjson::padded_string_view json(buffer.data(), buffer.size(), buffer.capacity());
+        od::document doc;
+        if (auto err = parser.iterate(json).get(doc)) return err;
+        od::array rows;
+        if (auto err = doc.get_array().get(rows)) return err;
+        RowReader reader(kind, buffer.data() + buffer.size());
+        if (auto err = readWindow<T>(rows, reader, cut, build, shared, *items)) return err;
+        if (hasTrailingContent(doc)) return simdjson::TRAILING_CONTENT;
+    }
     if (cut) {
-        if (used + 1 > cut->size()) cut->resize(used + 1);
-        cut->data()[used++] = ']';
-        cut->truncate(used);
+        cut->put(']');
+        cut->flush();
     }
     items->shrink_to_fit();
     out = std::shared_ptr<const std::vector<T>>(std::move(items));
     return simdjson::SUCCESS;
 }
 
-error_code readPartRows(CatalogPart part, od::array &rows, const char *docEnd, QByteArray *cut,
-                        CatalogItems &out) {
-    const RowKind kind = rowKindOf(part);
+// Every row of an array inside a document already being read.
+template <typename T, typename Build>
+error_code readDocRows(od::array &rows, RowKind kind, const char *docEnd, Build build, CatalogItems &out) {
+    auto items = std::make_shared<std::vector<T>>();
+    Interner shared;
     RowReader reader(kind, docEnd);
+    if (auto err = readWindow<T>(rows, reader, nullptr, build, shared, *items)) return err;
+    items->shrink_to_fit();
+    out = std::shared_ptr<const std::vector<T>>(std::move(items));
+    return simdjson::SUCCESS;
+}
+
+error_code readPartRows(CatalogPart part, od::array &rows, const char *docEnd, CatalogItems &out) {
+    const RowKind kind = rowKindOf(part);
     switch (kind) {
-    case RowKind::live: return readRows<LiveStream>(rows, reader, cut, buildLive, out);
-    case RowKind::vod: return readRows<VodItem>(rows, reader, cut, buildVod, out);
-    case RowKind::series: return readRows<SeriesItem>(rows, reader, cut, buildSeries, out);
-    case RowKind::cats: return readRows<Category>(rows, reader, cut, buildCategory, out);
+    case RowKind::live: return readDocRows<LiveStream>(rows, kind, docEnd, buildLive, out);
+    case RowKind::vod: return readDocRows<VodItem>(rows, kind, docEnd, buildVod, out);
+    case RowKind::series: return readDocRows<SeriesItem>(rows, kind, docEnd, buildSeries, out);
+    case RowKind::cats: return readDocRows<Category>(rows, kind, docEnd, buildCategory, out);
+    }
+    return simdjson::INCORRECT_TYPE;
+}
+
+error_code readPartText(CatalogPart part, const char *p, const ArrayWindows &split, const QByteArray &owner,
+                        bool release, CutOut *cut, CatalogItems &out) {
+    const RowKind kind = rowKindOf(part);
+    const ArrayWindows *windows = &split;
+    switch (kind) {
+    case RowKind::live: return readArrayText<LiveStream>(p, windows, owner, release, kind, cut, buildLive, out);
+    case RowKind::vod: return readArrayText<VodItem>(p, windows, owner, release, kind, cut, buildVod, out);
+    case RowKind::series: return readArrayText<SeriesItem>(p, windows, owner, release, kind, cut, buildSeries, out);
+    case RowKind::cats: return readArrayText<Category>(p, windows, owner, release, kind, cut, buildCategory, out);
     }
     return simdjson::INCORRECT_TYPE;
 }
@@ -649,27 +816,50 @@ bool hasTrailingContent(od::document &doc) {
 
 } // namespace
 
-std::optional<ParsedPart> parseCatalogPart(CatalogPart part, QByteArray body) {
+namespace {
+std::optional<ParsedPart> parsePart(CatalogPart part, QByteArray &body, const CutRowsSink *sink) {
     try {
         const auto json = prepare(body, true);
         if (!json) return std::nullopt;
-        od::parser parser;
-        od::document doc;
-        if (parser.iterate(*json).get(doc)) return std::nullopt;
-        od::array rows;
-        if (doc.get_array().get(rows)) return std::nullopt;
-        ParsedPart out{emptyCatalogItems(part), {}};
-        // The cut rows are never longer than the reply; pages never written
-        // are never touched.
-        out.cacheBytes.resize(body.size() + 2);
-        if (readPartRows(part, rows, json->data() + json->size(), &out.cacheBytes, out.items)) return std::nullopt;
-        if (hasTrailingContent(doc)) return std::nullopt;
-        out.cacheBytes.squeeze();
+        ParsedPart out;
+        out.items = emptyCatalogItems(part);
+        QByteArray scratch;
+        CutOut cut;
+        cut.sink = sink;
+        if (sink) {
+            cut.buffer = &scratch;
+            scratch.resize(kCutFlushBytes + 64 * 1024);
+        } else {
+            // The cut rows are never longer than the reply; pages never
+            // written are never touched.
+            cut.buffer = &out.cacheBytes;
+            out.cacheBytes.resize(body.size() + 2);
+        }
+        // Only a body nobody else holds may be given back while it is read.
+        const bool release = body.isDetached();
+        const auto windows = splitArray(json->data(), json->size(), kWindowBytes);
+        if (!windows) return std::nullopt;
+        if (readPartText(part, json->data(), *windows, body, release, &cut, out.items)) return std::nullopt;
+        if (sink) {
+            out.cutWritten = cut.sinkOk;
+        } else {
+            out.cacheBytes.truncate(cut.used);
+            out.cacheBytes.squeeze();
+        }
         return out;
     } catch (...) {
         // simdjson reports through error codes; this guards allocation failures.
         return std::nullopt;
     }
+}
+} // namespace
+
+std::optional<ParsedPart> parseCatalogPart(CatalogPart part, QByteArray body) {
+    return parsePart(part, body, nullptr);
+}
+
+std::optional<ParsedPart> parseCatalogPart(CatalogPart part, QByteArray body, const CutRowsSink &sink) {
+    return parsePart(part, body, &sink);
 }
 
 std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fileBytes) {
@@ -677,6 +867,33 @@ std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fil
         // Our own files are valid UTF-8; anything else is a damaged file.
         const auto json = prepare(fileBytes, false);
         if (!json) return std::nullopt;
+        // The layout this program writes, {"at":N,"items":[...]}, is read
+        // window by window; anything else goes through the whole-document
+        // reading below.
+        const std::string_view text(json->data(), json->size());
+        constexpr std::string_view head = "{\"at\":";
+        constexpr std::string_view mid = ",\"items\":";
+        if (text.starts_with(head) && text.ends_with('}')) {
+            std::size_t j = head.size();
+            if (j < text.size() && text[j] == '-') ++j;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+            const std::string_view digits = text.substr(head.size(), j - head.size());
+            const std::size_t from = j + mid.size();
+            if (isJsonIntegerToken(digits) && text.substr(j).starts_with(mid) && from < text.size()) {
+                const auto at = parseInteger(digits);
+                if (!at) return std::nullopt;  // beyond 64 bits: not an integer "at"
+                const char *array = text.data() + from;
+                const std::size_t length = text.size() - from - 1;
+                // The split is checked before any row is read, so a text that
+                // is no single array still takes the general road.
+                if (const auto windows = splitArray(array, length, kWindowBytes)) {
+                    CatalogItems built = emptyCatalogItems(part);
+                    if (readPartText(part, array, *windows, fileBytes, fileBytes.isDetached(), nullptr, built))
+                        return std::nullopt;
+                    return CachedPart{*at, std::move(built)};
+                }
+            }
+        }
         od::parser parser;
         od::document doc;
         if (parser.iterate(*json).get(doc)) return std::nullopt;
@@ -697,7 +914,7 @@ std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fil
                 od::array rows;
                 if (field.value().get_array().get(rows)) return std::nullopt;
                 CatalogItems built = emptyCatalogItems(part);
-                if (readPartRows(part, rows, json->data() + json->size(), nullptr, built)) return std::nullopt;
+                if (readPartRows(part, rows, json->data() + json->size(), built)) return std::nullopt;
                 items = std::move(built);
             }
         }

@@ -61,11 +61,11 @@ QNetworkReply *send(QNetworkAccessManager *nam, const QNetworkRequest &req, cons
     return nam->sendCustomRequest(req, method, request.body);
 }
 
-// Status, headers and error of a finished reply; the rest of the body when `readTail`.
-void collect(QNetworkReply *reply, HttpResponse &out, qint64 maxBytes, bool readTail) {
+// Status, headers, error and the rest of the body of a finished reply.
+void collect(QNetworkReply *reply, HttpResponse &out, qint64 maxBytes) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.status = status.isValid() ? status.toInt() : 0;
-    if (readTail && !out.tooLarge && reply->isOpen()) {
+    if (!out.tooLarge && reply->isOpen()) {
         out.body += reply->readAll();
         if (maxBytes >= 0 && out.body.size() > maxBytes) {
             out.tooLarge = true;
@@ -93,8 +93,7 @@ QObject *netWorker() {
 // through a queued call, which orders those writes before the read.
 struct OffLoopExchange {
     HttpResponse out;
-    QList<QByteArray> chunks;
-    qsizetype received = 0;
+    bool reserved = false;
     QPointer<QNetworkReply> reply;
     bool abortRequested = false;
 };
@@ -112,35 +111,25 @@ void startOffLoop(const HttpRequest &request, std::shared_ptr<OffLoopExchange> e
     exchange->reply = reply;
     const qint64 max = request.maxBytes;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, max] {
-        if (exchange->out.tooLarge) return;
-        QByteArray chunk = reply->readAll();
-        exchange->received += chunk.size();
-        exchange->chunks.append(std::move(chunk));
-        if (max >= 0 && exchange->received > max) {
-            exchange->out.tooLarge = true;
-            exchange->chunks.clear();
+        HttpResponse &out = exchange->out;
+        if (out.tooLarge) return;
+        if (!exchange->reserved) {
+            // One buffer sized from the announced length, so a 100 MB body is never held
+            // twice; the spare bytes past the end let simdjson read it in place.
+            exchange->reserved = true;
+            bool ok = false;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok && announced > 0 && (max < 0 || announced <= max)) out.body.reserve(announced + 64);
+        }
+        out.body += reply->readAll();
+        if (max >= 0 && out.body.size() > max) {
+            out.tooLarge = true;
+            out.body = QByteArray();
             reply->abort();
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [nam, reply, exchange, max, signalDone] {
-        HttpResponse &out = exchange->out;
-        if (!out.tooLarge) {
-            // One allocation for the whole body, made here rather than on the main loop.
-            QByteArray tail = reply->isOpen() ? reply->readAll() : QByteArray();
-            QByteArray body;
-            // Spare room past the end lets a JSON parser that reads ahead (simdjson) use
-            // the body in place instead of copying 100 MB.
-            body.reserve(exchange->received + tail.size() + 64);
-            for (const QByteArray &c : std::as_const(exchange->chunks)) body += c;
-            body += tail;
-            exchange->chunks.clear();
-            out.body = std::move(body);
-            if (max >= 0 && out.body.size() > max) {
-                out.tooLarge = true;
-                out.body.clear();
-            }
-        }
-        collect(reply, out, max, false);
+        collect(reply, exchange->out, max);
         reply->deleteLater();
         nam->deleteLater();
         signalDone();
@@ -213,7 +202,7 @@ QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *
     if (!reply->isFinished()) co_await done;
     deadline.reset();
 
-    collect(reply, *out, request.maxBytes, true);
+    collect(reply, *out, request.maxBytes);
     if (out->timedOut || out->tooLarge) out->body.clear();
     reply->deleteLater();
     if (own) own.release()->deleteLater();

@@ -8,23 +8,33 @@
 #include <array>
 #include <exception>
 
+#include <QFile>
+
 namespace {
 const QString kVod = QStringLiteral("vod");
 const QString kSeries = QStringLiteral("series");
 
-bool holdsAllParts(const QHash<QString, QByteArray> &parts) {
+template <typename Staged>
+bool holdsAllParts(const QHash<QString, Staged> &parts) {
     for (CatalogPart p : kCatalogParts) {
         auto it = parts.constFind(catalogPartName(p));
-        if (it == parts.constEnd() || it->isEmpty()) return false;
+        if (it == parts.constEnd() || !*it) return false;
     }
     return true;
 }
 } // namespace
 
+// A part's items, and its cut rows on disk (a file of an empty name when they
+// could not be staged).
+struct ListSync::Fetched {
+    CatalogItems items;
+    Staged rows;
+};
+
 // One part's fetch already under way; its result is picked up later.
 struct ListSync::Flight {
     Latch done;
-    std::optional<ParsedPart> result;
+    std::optional<Fetched> result;
 };
 
 struct ListSync::Retry {
@@ -48,11 +58,25 @@ struct ListSync::OpenState {
     Latch vodHandled;
     Latch seriesHandled;
     bool backgroundFailed = false;
+    // The part stamps as this open left them; a background part is applied
+    // only while its stamp is unchanged (no refresh or retry replaced it).
+    Stamps stamps{};
 
     Latch &handled(CatalogPart part) { return part == CatalogPart::vod ? vodHandled : seriesHandled; }
 };
 
-ListSync::ListSync(QString cacheRoot, QObject *parent) : QObject(parent), m_cacheRoot(std::move(cacheRoot)) {}
+ListSync::ListSync(QString cacheRoot, QObject *parent) : QObject(parent), m_cacheRoot(std::move(cacheRoot)) {
+    if (m_cacheRoot.isEmpty()) return;
+    runDetached(
+        [](QString root) -> QCoro::Task<> {
+            try {
+                auto job = [root] { CatalogCache::sweepStaging(root); };
+                co_await runInBackground(std::move(job));
+            } catch (...) {
+            }
+        }(m_cacheRoot),
+        QStringLiteral("list_sweep"));
+}
 
 ListSync::~ListSync() { *m_alive = false; }
 
@@ -62,9 +86,11 @@ qint64 ListSync::timeoutFor(const QString &part) {
     return (part == kVod || part == kSeries) ? 90000 : 60000;
 }
 
-QCoro::Task<std::optional<ParsedPart>> ListSync::fetch(XtreamClient client, QString part, AbandonFn abandon) {
+QCoro::Task<std::optional<ListSync::Fetched>> ListSync::fetch(XtreamClient client, QString part, AbandonFn abandon,
+                                                             QString cacheRoot) {
     const auto which = catalogPartFromName(part);
     if (!which) co_return std::nullopt;
+    const QString key = listKey(client.login());
     QByteArray bytes;
     bool got = false;
     try {
@@ -78,30 +104,53 @@ QCoro::Task<std::optional<ParsedPart>> ListSync::fetch(XtreamClient client, QStr
     if (abandon && abandon()) co_return std::nullopt;
     // The background runner takes one job at a time, in the order the replies
     // came in: that is the parse chain.
-    std::optional<ParsedPart> parsed;
+    std::optional<Fetched> fetched;
     try {
-        auto job = [p = *which, body = std::move(bytes)]() mutable { return parseCatalogPart(p, std::move(body)); };
+        auto job = [p = *which, body = std::move(bytes), root = cacheRoot, key]() mutable -> std::optional<Fetched> {
+            // The cut rows are written out as they are made, so only the items
+            // stay in memory; without a file they are not kept at all.
+            // Without a staging file (no cache root, or none could be made)
+            // the part is still in hand, under an empty name: the cache
+            // write then does nothing, as for any other failed write.
+            const QString path = CatalogCache::newStagingPath(root, key, p);
+            auto rows = std::make_shared<CatalogCache::StagedRows>(path);
+            QFile file(path);
+            const bool staging = !path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            const CutRowsSink sink = [&file, staging](const char *data, qsizetype size) {
+                return staging && file.write(data, size) == size;
+            };
+            auto parsed = parseCatalogPart(p, std::move(body), sink);
+            if (!parsed) return std::nullopt;
+            if (staging) {
+                const bool flushed = file.flush();
+                file.close();
+                // A half-written file is removed with its holder.
+                if (!flushed || !parsed->cutWritten || file.error() != QFileDevice::NoError)
+                    rows = std::make_shared<CatalogCache::StagedRows>(QString());
+            }
+            return Fetched{std::move(parsed->items), std::move(rows)};
+        };
         auto result = co_await runInBackground(std::move(job));
-        parsed = std::move(result);
+        fetched = std::move(result);
     } catch (...) {
-        parsed.reset();
+        fetched.reset();
     }
-    co_return parsed;
+    co_return fetched;
 }
 
 QCoro::Task<> ListSync::runFlight(XtreamClient client, QString part, std::shared_ptr<Flight> flight,
-                                  std::function<void(const std::optional<ParsedPart> &)> done) {
+                                  FetchedFn done, QString cacheRoot) {
     const AbandonFn never;
-    auto result = co_await fetch(std::move(client), part, never);
+    auto result = co_await fetch(std::move(client), part, never, std::move(cacheRoot));
     flight->result = std::move(result);
     if (done) done(flight->result);
     flight->done.set();
 }
 
 std::shared_ptr<ListSync::Flight> ListSync::startFetch(const XtreamClient &client, const QString &part,
-                                                       std::function<void(const std::optional<ParsedPart> &)> done) {
+                                                       FetchedFn done) {
     auto flight = std::make_shared<Flight>();
-    runDetached(runFlight(client, part, flight, std::move(done)), QStringLiteral("list_open"));
+    runDetached(runFlight(client, part, flight, std::move(done), m_cacheRoot), QStringLiteral("list_open"));
     return flight;
 }
 
@@ -119,13 +168,16 @@ QCoro::Task<std::optional<CatalogCache::Read>> ListSync::readCache(QString key) 
     co_return read;
 }
 
-QCoro::Task<bool> ListSync::writeCache(QString key, QHash<QString, QByteArray> parts) {
+QCoro::Task<bool> ListSync::writeCache(QString key, QHash<QString, Staged> parts) {
     const QString folder = CatalogCache::folderFor(m_cacheRoot, key);
     if (folder.isEmpty() || !holdsAllParts(parts)) co_return false;
+    std::array<QString, 6> files;
+    for (std::size_t i = 0; i < kCatalogParts.size(); ++i) files[i] = parts.value(catalogPartName(kCatalogParts[i]))->path();
     const qint64 at = Clock::get().nowMs();
     bool ok = false;
     try {
-        auto job = [folder, parts = std::move(parts), at] { return CatalogCache::write(folder, parts, at); };
+        // The staged files stay alive (held by `parts`) until the job is done.
+        auto job = [folder, files, parts = std::move(parts), at] { return CatalogCache::writeStaged(folder, files, at); };
         auto written = co_await runInBackground(std::move(job));
         ok = written;
     } catch (...) {
@@ -147,12 +199,16 @@ QCoro::Task<std::shared_ptr<Catalog>> ListSync::open(XtreamClient client, Arrive
     const QString key = listKey(client.login());
     auto catalog = std::make_shared<Catalog>();
     m_catalog = catalog;
+    auto state = std::make_shared<OpenState>();
+    state->generation = gen;
+    state->catalog = catalog;
 
     auto cached = co_await readCache(key);
     if (!*alive || gen != m_generation) co_return catalog;
 
     if (cached) {
         for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
+            stampPart(kCatalogParts[i]);
             catalog->set(kCatalogParts[i], cached->items[i]);
             if (onCount) onCount(catalogPartName(kCatalogParts[i]), catalogItemCount(cached->items[i]));
         }
@@ -166,9 +222,9 @@ QCoro::Task<std::shared_ptr<Catalog>> ListSync::open(XtreamClient client, Arrive
     for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
         const CatalogPart part = kCatalogParts[i];
         const QString name = catalogPartName(part);
-        std::function<void(const std::optional<ParsedPart> &)> done;
+        FetchedFn done;
         if (catalogPartRequired(part)) {
-            done = [this, alive, gen, name, onCount](const std::optional<ParsedPart> &r) {
+            done = [this, alive, gen, name, onCount](const std::optional<Fetched> &r) {
                 if (*alive && gen == m_generation && r && onCount) onCount(name, catalogItemCount(r->items));
             };
         }
@@ -182,14 +238,13 @@ QCoro::Task<std::shared_ptr<Catalog>> ListSync::open(XtreamClient client, Arrive
         if (!*alive || gen != m_generation) co_return catalog;
         auto &result = flights[i]->result;
         if (!result) throw ListLoadError(QStringLiteral("down"));
-        m_payloads.insert(catalogPartName(part), result->cacheBytes);
+        m_payloads.insert(catalogPartName(part), std::move(result->rows));
         catalog->set(part, std::move(result->items));
+        stampPart(part);
         result.reset();
     }
 
-    auto state = std::make_shared<OpenState>();
-    state->generation = gen;
-    state->catalog = catalog;
+    state->stamps = m_partStamp;
     state->onArrived = std::move(onArrived);
     state->onCount = std::move(onCount);
     catalog->addPending(kVod);
@@ -215,7 +270,7 @@ QCoro::Task<> ListSync::fill(std::shared_ptr<OpenState> state, XtreamClient clie
     auto current = [&] { return *alive && state->generation == m_generation; };
 
     co_await first->done;
-    std::optional<ParsedPart> result = std::move(first->result);
+    std::optional<Fetched> result = std::move(first->result);
     first.reset();
     bool overtaken = false;
     for (std::size_t attempt = 0; !result && attempt < std::size(kRetryDelaysMs); ++attempt) {
@@ -229,7 +284,7 @@ QCoro::Task<> ListSync::fill(std::shared_ptr<OpenState> state, XtreamClient clie
             break;
         }
         const AbandonFn never;
-        auto again = co_await fetch(client, name, never);
+        auto again = co_await fetch(client, name, never, m_cacheRoot);
         result = std::move(again);
     }
     if (!overtaken && current() && result) co_await waitGate();
@@ -239,10 +294,22 @@ QCoro::Task<> ListSync::fill(std::shared_ptr<OpenState> state, XtreamClient clie
     }
 
     Catalog &catalog = *state->catalog;
+    const std::size_t index = std::size_t(part);
+    if (m_partStamp[index] != state->stamps[index]) {
+        // A refresh or retry that finished meanwhile has put a newer copy of
+        // this part in place (and its rows into the payloads): this older
+        // one is dropped.
+        result.reset();
+        catalog.removePending(name);
+        if (state->onArrived) state->onArrived(name);
+        state->handled(part).set();
+        co_return;
+    }
     if (result) {
-        m_payloads.insert(name, result->cacheBytes);
+        m_payloads.insert(name, std::move(result->rows));
         const qsizetype count = catalogItemCount(result->items);
         catalog.set(part, std::move(result->items));
+        state->stamps[index] = stampPart(part);
         result.reset();
         if (state->onCount) state->onCount(name, count);
     } else {
@@ -309,10 +376,10 @@ QCoro::Task<bool> ListSync::refreshParts(XtreamClient client, AbandonFn abandon,
     auto current = [&] { return *alive && gen == m_generation; };
     auto abandoned = [&] { return abandon && abandon(); };
 
-    std::array<std::optional<ParsedPart>, 6> parts;
+    std::array<std::optional<Fetched>, 6> parts;
     for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
         const QString name = catalogPartName(kCatalogParts[i]);
-        auto got = co_await fetch(client, name, abandon);
+        auto got = co_await fetch(client, name, abandon, m_cacheRoot);
         if (!current() || !got || abandoned()) co_return false;
         parts[i] = std::move(got);
         if (onPart) onPart(name, catalogItemCount(parts[i]->items));
@@ -322,10 +389,11 @@ QCoro::Task<bool> ListSync::refreshParts(XtreamClient client, AbandonFn abandon,
     // All six are in: only now is anything replaced.
     if (!m_catalog) m_catalog = std::make_shared<Catalog>();
     auto catalog = m_catalog;
-    QHash<QString, QByteArray> payloads;
+    QHash<QString, Staged> payloads;
     for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
-        payloads.insert(catalogPartName(kCatalogParts[i]), parts[i]->cacheBytes);
+        payloads.insert(catalogPartName(kCatalogParts[i]), std::move(parts[i]->rows));
         catalog->set(kCatalogParts[i], std::move(parts[i]->items));
+        stampPart(kCatalogParts[i]);
         parts[i].reset();
     }
     catalog->setPending({});
@@ -357,13 +425,16 @@ QCoro::Task<> ListSync::runRetry(XtreamClient client, std::shared_ptr<Catalog> c
     auto current = [&] { return *alive && gen == m_generation; };
     const auto which = catalogPartFromName(part);
     const QString listKeyText = listKey(client.login());
+    const quint64 stamp = which ? m_partStamp[std::size_t(*which)] : 0;
     try {
         const AbandonFn never;
-        auto got = co_await fetch(std::move(client), part, never);
-        if (got && which && catalog && current()) {
+        auto got = co_await fetch(std::move(client), part, never, m_cacheRoot);
+        // Dropped when a newer copy of the part was applied meanwhile.
+        if (got && which && catalog && current() && m_partStamp[std::size_t(*which)] == stamp) {
             catalog->set(*which, std::move(got->items));
+            stampPart(*which);
             catalog->removeFailed(part);
-            m_payloads.insert(part, got->cacheBytes);
+            m_payloads.insert(part, std::move(got->rows));
             got.reset();
             catalog->notifyChanged();
             if (current() && catalog->failed().isEmpty() && holdsAllParts(m_payloads)) {

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,13 +97,20 @@ private:
     struct Retry;
     struct Refresh;
     struct OpenState;
+    struct Fetched;
+    using Staged = std::shared_ptr<CatalogCache::StagedRows>;
+    using Stamps = std::array<quint64, 6>;
+    using FetchedFn = std::function<void(const std::optional<Fetched> &)>;
 
     // One part: request, then parse off the main loop; none on any failure.
-    static QCoro::Task<std::optional<ParsedPart>> fetch(XtreamClient client, QString part, AbandonFn abandon);
-    static std::shared_ptr<Flight> startFetch(const XtreamClient &client, const QString &part,
-                                              std::function<void(const std::optional<ParsedPart> &)> done);
+    // The cut rows go to a staging file under `cacheRoot` (none when empty).
+    static QCoro::Task<std::optional<Fetched>> fetch(XtreamClient client, QString part, AbandonFn abandon,
+                                                     QString cacheRoot);
+    std::shared_ptr<Flight> startFetch(const XtreamClient &client, const QString &part, FetchedFn done);
     static QCoro::Task<> runFlight(XtreamClient client, QString part, std::shared_ptr<Flight> flight,
-                                   std::function<void(const std::optional<ParsedPart> &)> done);
+                                   FetchedFn done, QString cacheRoot);
+    // Marks a part as just replaced in the catalogue; the new stamp.
+    quint64 stampPart(CatalogPart part) { return ++m_partStamp[std::size_t(part)]; }
 
     QCoro::Task<std::optional<CatalogCache::Read>> readCache(QString key);
     QCoro::Task<> fill(std::shared_ptr<OpenState> state, XtreamClient client, CatalogPart part,
@@ -113,13 +121,16 @@ private:
     QCoro::Task<bool> refreshParts(XtreamClient client, AbandonFn abandon, CountFn onPart);
     QCoro::Task<> runRetry(XtreamClient client, std::shared_ptr<Catalog> catalog, QString part,
                            std::shared_ptr<Retry> retry, QString key);
-    QCoro::Task<bool> writeCache(QString key, QHash<QString, QByteArray> parts);
+    QCoro::Task<bool> writeCache(QString key, QHash<QString, Staged> parts);
     QCoro::Task<> waitGate();
 
     QString m_cacheRoot;
     int m_generation = 0;
     std::vector<QCoro::Task<>> m_background;
-    QHash<QString, QByteArray> m_payloads;
+    QHash<QString, Staged> m_payloads;  // the cut rows of each part in hand, on disk
+    // Raised each time a part is replaced, so a fetch that started before a
+    // newer one was applied cannot put its older result on top.
+    Stamps m_partStamp{};
     QHash<QString, std::shared_ptr<Retry>> m_retryJobs;
     bool m_stale = false;
     GateFn m_idleGate;

@@ -312,6 +312,74 @@ private slots:
         QVERIFY(std::any_of(movies.begin(), movies.end(), [](const VodItem &v) { return v.year > 0; }));
     }
 
+    // Replies of several megabytes are read in pieces: the result must not
+    // depend on where the pieces fall, nor on whether the body is shared.
+    void largeReplies_data() {
+        QTest::addColumn<QByteArray>("tail");  // replaces the closing bracket
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("whole") << QByteArray("]") << true;
+        QTest::newRow("blanks after") << QByteArray("] \n") << true;
+        QTest::newRow("text in a row") << QByteArray(",{\"name\":\"a],[\\\"b{\",\"stream_id\":1}]") << true;
+        QTest::newRow("trailing comma") << QByteArray(",]") << false;
+        QTest::newRow("empty element") << QByteArray(",,{}]") << false;
+        QTest::newRow("never closed") << QByteArray("") << false;
+        QTest::newRow("unbalanced") << QByteArray("}") << false;
+        QTest::newRow("garbage after") << QByteArray("] x") << false;
+        QTest::newRow("second array") << QByteArray("],[]") << false;
+        QTest::newRow("open string") << QByteArray(",{\"name\":\"abc]") << false;
+    }
+    void largeReplies() {
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, valid);
+        static const QByteArray movies = generateVodStreams(12000, 20, 3);
+        QVERIFY(movies.size() > 3 * 1024 * 1024 && movies.endsWith(']'));
+        const QByteArray body = movies.chopped(1) + tail;
+
+        QByteArray streamed;
+        const CutRowsSink sink = [&streamed](const char *data, qsizetype size) {
+            streamed.append(data, size);
+            return true;
+        };
+        QByteArray owned(body.constData(), body.size());  // not shared: read and given back
+        auto parsed = parseCatalogPart(CatalogPart::vod, std::move(owned), sink);
+        auto shared = parseCatalogPart(CatalogPart::vod, body);
+        QCOMPARE(bool(parsed), valid);
+        QCOMPARE(bool(shared), valid);
+        QCOMPARE(nlohmann::ordered_json::accept(body.toStdString()), valid);
+        if (!valid) return;
+
+        QVERIFY(parsed->cutWritten && parsed->cacheBytes.isEmpty());
+        QCOMPARE(streamed, shared->cacheBytes);
+        QVERIFY(nlohmann::ordered_json::parse(streamed.toStdString()) == slimmed(CatalogPart::vod, body));
+        QCOMPARE(catalogItemsToJson(parsed->items), catalogItemsToJson(shared->items));
+        // The cache file reads back the same, in our layout and in any other.
+        auto cached = parseCatalogCacheFile(CatalogPart::vod, wrapCache(1700000000000, streamed));
+        QVERIFY(cached);
+        QCOMPARE(cached->at, 1700000000000);
+        QCOMPARE(catalogItemsToJson(cached->items), catalogItemsToJson(parsed->items));
+        auto reordered = parseCatalogCacheFile(CatalogPart::vod, "{\"items\":" + streamed + ",\"at\":5}");
+        QVERIFY(reordered);
+        QCOMPARE(reordered->at, 5);
+        QCOMPARE(catalogItemsToJson(reordered->items), catalogItemsToJson(parsed->items));
+        QVERIFY(!parseCatalogCacheFile(CatalogPart::vod, "{\"at\":5,\"items\":" + streamed.chopped(1) + ",]}"));
+        QVERIFY(!parseCatalogCacheFile(CatalogPart::vod, "{\"at\":5.5,\"items\":" + streamed + "}"));
+    }
+
+    // A sink that fails is not called again; the items are still in hand.
+    void failingSink() {
+        const GeneratedCatalog generated = generateCatalog(CatalogSizes::small());
+        int calls = 0;
+        const CutRowsSink sink = [&calls](const char *, qsizetype) {
+            ++calls;
+            return false;
+        };
+        auto parsed = parseCatalogPart(CatalogPart::vod, generated.vod, sink);
+        QVERIFY(parsed);
+        QVERIFY(!parsed->cutWritten);
+        QCOMPARE(calls, 1);
+        QCOMPARE(catalogItemCount(parsed->items), 800);
+    }
+
     void oneRowBuilders() {
         QCOMPARE(VodItem::fromJson(R"({"name":" A ","stream_id":3})").name, QStringLiteral("A"));
         QCOMPARE(LiveStream::fromXtream(R"({"name":" A "})").name, QStringLiteral(" A "));

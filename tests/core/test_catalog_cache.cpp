@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
+#include <memory>
+
 namespace {
 const QStringList kNames = {"live", "live_cats", "vod_cats", "series_cats", "vod", "series"};
 
@@ -176,6 +179,48 @@ private slots:
         QDir(dir.path() + "/series.json").removeRecursively();
         QVERIFY(CatalogCache::write(dir.path(), sampleParts(), 3000));
         QCOMPARE(CatalogCache::read(dir.path())->atMs, qint64(3000));
+    }
+
+    // The staged rows of each part are copied into the same files write()
+    // makes; a staged file that is gone fails the write and keeps the
+    // previous set. Staged files go with their last holder.
+    void stagedRowsWriteTheSameFiles() {
+        QTemporaryDir dir;
+        const auto parts = sampleParts();
+        QVERIFY(CatalogCache::write(dir.path() + "/direct", parts, 1700000000123));
+        std::array<std::shared_ptr<CatalogCache::StagedRows>, 6> staged;
+        std::array<QString, 6> files;
+        for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
+            const QString path = CatalogCache::newStagingPath(dir.path(), "key", kCatalogParts[i]);
+            QVERIFY(path.startsWith(dir.path() + "/.staging/"));
+            writeFile(path, parts.value(kNames[int(i)]));
+            staged[i] = std::make_shared<CatalogCache::StagedRows>(path);
+            files[i] = path;
+        }
+        QVERIFY(files[0] != CatalogCache::newStagingPath(dir.path(), "key", kCatalogParts[0]));
+        const QString folder = dir.path() + "/key";
+        QVERIFY(CatalogCache::writeStaged(folder, files, 1700000000123));
+        QCOMPARE(snapshot(folder), snapshot(dir.path() + "/direct"));
+
+        const auto before = snapshot(folder);
+        staged[5].reset();
+        QVERIFY(!QFileInfo::exists(files[5]));
+        QVERIFY(!CatalogCache::writeStaged(folder, files, 2000));
+        QCOMPARE(snapshot(folder), before);
+        files[5].clear();
+        QVERIFY(!CatalogCache::writeStaged(folder, files, 2000));
+        QCOMPARE(snapshot(folder), before);
+        QVERIFY(CatalogCache::newStagingPath("", "key", CatalogPart::vod).isEmpty());
+
+        // Left by a process that is gone: swept; ours and a running one's stay.
+        const QString gone = dir.path() + "/.staging/key-vod-2147483646-1.rows";
+        const QString running = dir.path() + "/.staging/key-vod-1-1.rows";
+        writeFile(gone, "[]");
+        writeFile(running, "[]");
+        CatalogCache::sweepStaging(dir.path());
+        QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(QFileInfo::exists(running));
+        QVERIFY(QFileInfo::exists(files[0]));
     }
 
     void removeDeletesTheFolder() {

@@ -453,6 +453,56 @@ private slots:
         QVERIFY(sync.catalog() == second.catalog);
     }
 
+    void laterRefreshIsNotOverwrittenByAnOlderBackgroundPart_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("movies") << "get_vod_streams" << "vod";
+        QTest::newRow("series") << "get_series" << "series";
+    }
+    void laterRefreshIsNotOverwrittenByAnOlderBackgroundPart() {
+        QFETCH(QString, action);
+        QFETCH(QString, part);
+        FakeClockGuard guard;
+        Fixture fx;
+        // The open's request for the part is answered late (real time), with
+        // the catalogue as it was when asked.
+        fx.peer.setFault(action, PeerFault::of(PeerFault::Slow, 4000).once());
+        ListSync sync(fx.dir.path());
+        OpenRun run;
+        auto task = runOpen(&sync, fx.client(), &run);
+        QTRY_VERIFY(run.counts.size() >= 4);  // the other background part may be in too
+        guard.clock.advance(6000);
+        QTRY_VERIFY(run.done);
+        QVERIFY(run.catalog->pending().contains(part));
+
+        fx.peer.useCatalog(generateCatalog({50, 3, 60, 4, 20, 2, 9}));
+        BoolRun r;
+        auto t = runBool(sync.refresh(fx.client()), &r);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QVERIFY(r.value);
+        const qint64 refreshedAt = guard.clock.nowMs();
+        QCOMPARE(sizeOf(run.catalog->vod()), 60);
+        QCOMPARE(sizeOf(run.catalog->series()), 20);
+        QVERIFY(!run.arrived.contains(part));
+
+        // The old reply lands now: it is dropped, the refreshed part stays,
+        // in the catalogue and on disk.
+        guard.clock.advance(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.arrived.contains(part), 20000);
+        QTest::qWait(50);
+        QCOMPARE(sizeOf(run.catalog->vod()), 60);
+        QCOMPARE(sizeOf(run.catalog->series()), 20);
+        QCOMPARE(sizeOf(run.catalog->live()), 50);
+        QVERIFY(run.catalog->pending().isEmpty());
+        QVERIFY(run.catalog->failed().isEmpty());
+        QTRY_VERIFY(run.catalog->savedAt() && run.catalog->savedAt()->toMSecsSinceEpoch() >= refreshedAt);
+        auto read = CatalogCache::read(fx.folder());
+        QVERIFY(read);
+        QCOMPARE(sizeOf(read->items[4]), 60);
+        QCOMPARE(sizeOf(read->items[5]), 20);
+        QCOMPARE(sizeOf(read->items[0]), 50);
+    }
+
     void refreshThatFailsChangesNothing_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("fault");

@@ -21,7 +21,7 @@ void onMpvUpdate(void *ctx) {
     // Any mpv thread: only ask for a repaint.
     auto *b = static_cast<RenderBridge *>(ctx);
     std::lock_guard g(b->notifyMutex);
-    if (b->repaintTarget) QMetaObject::invokeMethod(b->repaintTarget, "update", Qt::QueuedConnection);
+    if (b->repaintTarget) QMetaObject::invokeMethod(b->repaintTarget, "frameReady", Qt::QueuedConnection);
 }
 
 class FreeContextJob : public QRunnable {

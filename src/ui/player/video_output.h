@@ -27,7 +27,7 @@ struct RenderBridge {
     bool released = false;
 
     std::mutex notifyMutex;  // guards the two targets below
-    QObject *repaintTarget = nullptr;  // the item to update() when mpv has a frame
+    QObject *repaintTarget = nullptr;  // the item told (frameReady) when mpv has a frame
     VideoOutput *owner = nullptr;
 
     std::atomic<quint64> frames{0};

@@ -1,5 +1,6 @@
 #include "ui/player/video_picture.h"
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -77,6 +78,25 @@ void VideoPicture::attach(const std::shared_ptr<RenderBridge> &b) {
 void VideoPicture::setOutput(VideoOutput *output) {
     attach(output ? output->bridge() : nullptr);
     update();
+}
+
+void VideoPicture::frameReady() {
+    update();
+    // update() asks the window for a frame through QWindow::requestUpdate(), which
+    // without a display sync (X11 without a compositor, for one) waits a fixed 5 ms
+    // before the scene is synchronised: a picture the engine already has would wait
+    // that long on every frame. The window's own update request comes later and
+    // finds nothing left to do.
+    QQuickWindow *w = window();
+    if (m_repaintAsked || !w || !w->isExposed()) return;
+    m_repaintAsked = true;
+    QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest));
+}
+
+QSGNode *VideoPicture::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) {
+    // Synchronising (the main loop waits meanwhile): the asked repaint has come.
+    m_repaintAsked = false;
+    return QQuickFramebufferObject::updatePaintNode(node, data);
 }
 
 QQuickFramebufferObject::Renderer *VideoPicture::createRenderer() const { return new PictureRenderer(); }
