@@ -283,6 +283,17 @@ private:
         return simdjson::SUCCESS;
     }
 
+    // An array or object: kept minified in the row, with no text form.
+    template <typename Container>
+    static error_code keepMinified(Container &c, Slot &s) {
+        std::string_view raw;
+        if (auto err = c.raw_json().get(raw)) return err;
+        if (auto err = minified(raw, s.own)) return err;
+        s.raw = s.own;
+        s.text = {};
+        return simdjson::SUCCESS;
+    }
+
     // The text form and cut-row JSON of one value; arrays and objects have no
     // text form (a wrong type gives the empty text) but are kept in the row.
     static error_code scalar(Slot &s, od::value &v, od::json_type type) {
@@ -347,22 +358,12 @@ private:
         case od::json_type::array: {
             od::array a;
             if (auto err = v.get_array().get(a)) return err;
-            std::string_view raw;
-            if (auto err = a.raw_json().get(raw)) return err;
-            if (auto err = minified(raw, s.own)) return err;
-            s.raw = s.own;
-            s.text = {};
-            return simdjson::SUCCESS;
+            return keepMinified(a, s);
         }
         case od::json_type::object: {
             od::object o;
             if (auto err = v.get_object().get(o)) return err;
-            std::string_view raw;
-            if (auto err = o.raw_json().get(raw)) return err;
-            if (auto err = minified(raw, s.own)) return err;
-            s.raw = s.own;
-            s.text = {};
-            return simdjson::SUCCESS;
+            return keepMinified(o, s);
         }
         }
         return simdjson::INCORRECT_TYPE;
