@@ -1,3 +1,4 @@
+#include <functional>
 #include "core/api_backoff.h"
 #include "core/clock.h"
 #include "core/xtream_client.h"
@@ -120,17 +121,16 @@ private slots:
         QTEST(XtreamClient::partTimeoutMs(part), "timeoutMs");
     }
 
-    // Each part times out after its own time-out, on the clock.
-    void partTimeoutsOnClock_data() { parts_data(); }
-    void partTimeoutsOnClock() {
-        QFETCH(QString, part);
-        QFETCH(QString, action);
-        QFETCH(qint64, timeoutMs);
+private:
+    // With `action` hanging, the flow started by `start` fails with a time-out
+    // exactly `timeoutMs` after it began, on the fake clock.
+    void expectTimeoutAfter(const QString &action, qint64 timeoutMs,
+                            const std::function<QCoro::Task<>(QString *, bool *)> &start) {
         FakeClockGuard guard;
         peer.setFault(action, PeerFault::of(PeerFault::Hang));
         QString failure;
         bool done = false;
-        auto task = partInto(client(), part, &failure, &done);
+        auto task = start(&failure, &done);
         QTRY_COMPARE(peer.count(action), 1);
         QTest::qWait(20);
         guard.clock.advance(timeoutMs - 1);
@@ -139,6 +139,18 @@ private slots:
         guard.clock.advance(1);
         QTRY_VERIFY(done);
         QCOMPARE(failure, QString("timeout"));
+    }
+
+private slots:
+    // Each part times out after its own time-out, on the clock.
+    void partTimeoutsOnClock_data() { parts_data(); }
+    void partTimeoutsOnClock() {
+        QFETCH(QString, part);
+        QFETCH(QString, action);
+        QFETCH(qint64, timeoutMs);
+        expectTimeoutAfter(action, timeoutMs, [&](QString *failure, bool *done) {
+            return partInto(client(), part, failure, done);
+        });
     }
 
     void requestTimeoutsOnClock_data() {
@@ -152,19 +164,9 @@ private slots:
     void requestTimeoutsOnClock() {
         QFETCH(QString, action);
         QFETCH(qint64, timeoutMs);
-        FakeClockGuard guard;
-        peer.setFault(action, PeerFault::of(PeerFault::Hang));
-        QString failure;
-        bool done = false;
-        auto task = requestInto(client(), action, &failure, &done);
-        QTRY_COMPARE(peer.count(action), 1);
-        QTest::qWait(20);
-        guard.clock.advance(timeoutMs - 1);
-        QTest::qWait(20);
-        QVERIFY(!done);
-        guard.clock.advance(1);
-        QTRY_VERIFY(done);
-        QCOMPARE(failure, QString("timeout"));
+        expectTimeoutAfter(action, timeoutMs, [&](QString *failure, bool *done) {
+            return requestInto(client(), action, failure, done);
+        });
     }
 
     void authOutcomes_data() {
