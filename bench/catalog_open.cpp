@@ -6,9 +6,9 @@
 // this program or named by QUNO_PROVIDER_PEER), so the memory figures count
 // only the client; the open from the cache runs in a child process of its own.
 
-#include "core/catalog.h"
-#include "core/list_sync.h"
-#include "core/xtream_client.h"
+#include "provider/catalog.h"
+#include "provider/list_sync.h"
+#include "provider/xtream_client.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Parse time of the largest catalogue parts off the main loop: the provider's
 // reply to items plus cut rows, and the cache file back to items.
-#include "core/catalog.h"
-#include "core/titles.h"
+#include "provider/catalog.h"
+#include "provider/titles.h"
 #include "support/catalog_gen.h"
 
 #include <QCoreApplication>

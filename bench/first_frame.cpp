@@ -13,13 +13,13 @@
 //
 // Run under a display (xvfb-run -a bench_first_frame).
 
-#include "core/tasks.h"
+#include "base/tasks.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
-#include "ui/player/native_player.h"
-#include "ui/player/playback.h"
-#include "ui/player/player.h"
-#include "ui/player/quno_video.h"
+#include "player/native_player.h"
+#include "player/playback.h"
+#include "player/player.h"
+#include "player/view/quno_video.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 // Live grouping, address plans and guide parsing on a provider-sized catalogue.
 // Prints `bench NAME: VALUE UNIT` lines.
 
-#include "core/catalog.h"
-#include "core/epg.h"
-#include "core/live_build.h"
-#include "core/live_url.h"
-#include "core/xtream_json.h"
+#include "provider/catalog.h"
+#include "live/epg.h"
+#include "live/live_build.h"
+#include "live/live_url.h"
+#include "provider/xtream_json.h"
 #include "support/catalog_gen.h"
 #include "support/sync_wait.h"
 

@@ -8,8 +8,8 @@
 //   bench prefs_startup_open_ms     the open alone (the marks are parsed on first use)
 //   bench prefs_startup_read_max_marks_ms   the same with 200 series x 2,000 marks
 
-#include "app/app_prefs.h"
-#include "core/app_log.h"
+#include "prefs/app_prefs.h"
+#include "base/app_log.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

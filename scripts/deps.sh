@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-image-formats-plugins qt6-qpa-plugins
   qcoro-qt6-dev libssl-dev libsimdjson-dev nlohmann-json3-dev libqt6sql6-sqlite
   libmpv-dev mpv libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri ffmpeg fonts-dejavu-core fonts-jetbrains-mono
+  xvfb xauth libgl1-mesa-dri ffmpeg fonts-dejavu-core fonts-jetbrains-mono imagemagick dbus
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

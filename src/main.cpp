@@ -1,11 +1,11 @@
-#include "core/idle_gate.h"
-#include "ui/app_window.h"
-#include "ui/idle_wiring.h"
-#include "ui/player/quno_video.h"
-#include "ui/route_stack.h"
-#include "ui/theme.h"
-#include "ui/ui_strings.h"
-#include "ui/tv_keys.h"
+#include "provider/idle_gate.h"
+#include "ui/shell/app_window.h"
+#include "ui/kit/idle_wiring.h"
+#include "player/view/quno_video.h"
+#include "ui/kit/route_stack.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/ui_strings.h"
+#include "ui/kit/tv_keys.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -20,7 +20,6 @@ int main(int argc, char *argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Quno"));
     Theme::installFontSubstitutes();
-    registerPlayerQmlTypes();
 
     // The desktop is no television.
     const bool isTv = false;
@@ -32,7 +31,7 @@ int main(int argc, char *argv[]) {
 
     AppWindow window;
     window.setTitle(::tr("app_name"));
-    window.routes()->pushPage(QUrl(QStringLiteral("qrc:/Quno/PlaceholderPage.qml")), {}, QStringLiteral("home"));
+    window.routes()->pushPage(QUrl(QStringLiteral("qrc:/Quno/Shell/PlaceholderPage.qml")), {}, QStringLiteral("home"));
     window.loadRoot();
     window.resize(1280, 720);
     window.show();

@@ -1,5 +1,5 @@
-#include "core/clock.h"
-#include "core/live_build.h"
+#include "base/clock.h"
+#include "live/live_build.h"
 #include "support/sync_wait.h"
 
 #include <QtTest>

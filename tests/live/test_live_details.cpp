@@ -1,6 +1,6 @@
-#include "core/details.h"
-#include "core/xtream_client.h"
-#include "core/xtream_error.h"
+#include "provider/details.h"
+#include "provider/xtream_client.h"
+#include "provider/xtream_error.h"
 #include "support/http_server.h"
 #include "support/sync_wait.h"
 

@@ -1,5 +1,5 @@
-#include "core/epg.h"
-#include "core/xtream_json.h"
+#include "live/epg.h"
+#include "provider/xtream_json.h"
 
 #include <QtTest>
 

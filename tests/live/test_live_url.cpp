@@ -1,4 +1,4 @@
-#include "core/live_url.h"
+#include "live/live_url.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "core/resolution.h"
-#include "core/tracks.h"
-#include "core/video_mode.h"
+#include "player/resolution.h"
+#include "player/tracks.h"
+#include "player/video_mode.h"
 
 #include <QtTest>
 

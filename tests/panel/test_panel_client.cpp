@@ -1,5 +1,5 @@
-#include "core/clock.h"
-#include "core/panel_client.h"
+#include "base/clock.h"
+#include "panel/panel_client.h"
 #include "support/panel_peer.h"
 #include "support/sync_wait.h"
 

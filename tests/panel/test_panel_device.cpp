@@ -1,7 +1,7 @@
-#include "app/kv_store.h"
-#include "core/clock.h"
-#include "core/device_identity.h"
-#include "core/platform_info.h"
+#include "base/kv_store.h"
+#include "base/clock.h"
+#include "panel/device_identity.h"
+#include "base/platform_info.h"
 #include "support/sync_wait.h"
 
 #include <QRegularExpression>

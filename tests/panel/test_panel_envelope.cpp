@@ -1,6 +1,6 @@
-#include "core/clock.h"
-#include "core/panel_crypto.h"
-#include "core/panel_envelope.h"
+#include "base/clock.h"
+#include "panel/panel_crypto.h"
+#include "panel/panel_envelope.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "core/panel_reply.h"
-#include "core/panel_settings.h"
+#include "panel/panel_reply.h"
+#include "panel/panel_settings.h"
 
 #include <QtTest>
 

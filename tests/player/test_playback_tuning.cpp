@@ -1,13 +1,13 @@
 // The tuning table, applying it, the slow-decoding report and check, and the
 // live stall report (on the fake clock).
 
-#include "core/clock.h"
-#include "core/playback_diag.h"
-#include "core/playback_tuning.h"
+#include "base/clock.h"
+#include "player/playback_diag.h"
+#include "player/playback_tuning.h"
 #include "support/sync_wait.h"
-#include "ui/player/fake_engine.h"
-#include "ui/player/playback.h"
-#include "ui/player/player.h"
+#include "player/fake_engine.h"
+#include "player/playback.h"
+#include "player/player.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 // events become state and streams, what is dropped, and the one lock.
 
 #include "support/sync_wait.h"
-#include "ui/player/fake_engine.h"
-#include "ui/player/mpv_lock.h"
-#include "ui/player/native_player.h"
-#include "ui/player/player.h"
+#include "player/fake_engine.h"
+#include "player/mpv_lock.h"
+#include "player/native_player.h"
+#include "player/player.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,11 +1,11 @@
 // Preloading from the focus of the detail buttons and the warm player slot,
 // with every timing on the fake clock.
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "support/sync_wait.h"
-#include "ui/player/fake_engine.h"
-#include "ui/player/vod_preload.h"
-#include "ui/player/vod_warm.h"
+#include "player/fake_engine.h"
+#include "player/vod_preload.h"
+#include "player/vod_warm.h"
 
 #include <QtTest>
 

@@ -5,7 +5,7 @@
 // seals the reply) and "/api/<path>" (plain), scripted per path; it records
 // every request with its opened body.
 
-#include "core/panel_envelope.h"
+#include "panel/panel_envelope.h"
 #include "support/http_server.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "support/provider_peer.h"
 
-#include "core/xtream_http_date.h"
+#include "provider/xtream_http_date.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,0 +1,210 @@
+#include "base/http.h"
+#include "base/clock.h"
+#include "base/latch.h"
+
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+QByteArray HttpResponse::header(const QByteArray &name) const {
+    for (const auto &[k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return {};
+}
+
+QString HttpResponse::text() const { return utf8Lossy(body); }
+
+QString utf8Lossy(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
+
+QString hostForLog(const QUrl &url) {
+    const int port = url.port();
+    return port > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(port) : url.host();
+}
+
+QString hostKey(const QUrl &url) { return hostForLog(url).toLower(); }
+
+QByteArray charsetOf(const QByteArray &contentType) {
+    const QList<QByteArray> parts = contentType.split(';');
+    for (int i = 1; i < parts.size(); ++i) {
+        QByteArray p = parts[i].trimmed();
+        const int eq = p.indexOf('=');
+        if (eq < 0) continue;
+        if (p.left(eq).trimmed().toLower() != "charset") continue;
+        QByteArray v = p.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
+        return v.toLower();
+    }
+    return {};
+}
+
+namespace {
+
+QNetworkRequest makeRequest(const HttpRequest &request) {
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.redirects == Redirects::Follow ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                            : QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setTransferTimeout(0);
+    if (request.ssl) req.setSslConfiguration(*request.ssl);
+    for (const auto &[k, v] : request.headers) req.setRawHeader(k, v);
+    return req;
+}
+
+QNetworkReply *send(QNetworkAccessManager *nam, const QNetworkRequest &req, const HttpRequest &request) {
+    const QByteArray method = request.method.toUpper();
+    if (method == "GET") return nam->get(req);
+    if (method == "POST") return nam->post(req, request.body);
+    if (method == "HEAD") return nam->head(req);
+    return nam->sendCustomRequest(req, method, request.body);
+}
+
+// Status, headers, error and the rest of the body of a finished reply.
+void collect(QNetworkReply *reply, HttpResponse &out, qint64 maxBytes) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    out.status = status.isValid() ? status.toInt() : 0;
+    if (!out.tooLarge && reply->isOpen()) {
+        out.body += reply->readAll();
+        if (maxBytes >= 0 && out.body.size() > maxBytes) {
+            out.tooLarge = true;
+            out.body.clear();
+        }
+    }
+    for (const auto &pair : reply->rawHeaderPairs()) out.headers.append(std::make_pair(pair.first, pair.second));
+    out.error = reply->error();
+}
+
+// The network thread, reached through an object that lives there.
+QObject *netWorker() {
+    static QObject *worker = [] {
+        auto *thread = new QThread();
+        thread->setObjectName(QStringLiteral("net"));
+        thread->start();
+        auto *w = new QObject();
+        w->moveToThread(thread);
+        return w;
+    }();
+    return worker;
+}
+
+// Written on the network thread; read on the main loop only after the latch was set
+// through a queued call, which orders those writes before the read.
+struct OffLoopExchange {
+    HttpResponse out;
+    bool reserved = false;
+    QPointer<QNetworkReply> reply;
+    bool abortRequested = false;
+};
+
+void startOffLoop(const HttpRequest &request, std::shared_ptr<OffLoopExchange> exchange, Latch *done) {
+    // A client for this exchange alone, closed when it ends.
+    auto *nam = new QNetworkAccessManager();
+    auto signalDone = [done] { QMetaObject::invokeMethod(done, [done] { done->set(); }, Qt::QueuedConnection); };
+    if (exchange->abortRequested) {
+        nam->deleteLater();
+        signalDone();
+        return;
+    }
+    QNetworkReply *reply = send(nam, makeRequest(request), request);
+    exchange->reply = reply;
+    const qint64 max = request.maxBytes;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, max] {
+        HttpResponse &out = exchange->out;
+        if (out.tooLarge) return;
+        if (!exchange->reserved) {
+            // One buffer sized from the announced length, so a 100 MB body is never held
+            // twice; the spare bytes past the end let simdjson read it in place.
+            exchange->reserved = true;
+            bool ok = false;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok && announced > 0 && (max < 0 || announced <= max)) out.body.reserve(announced + 64);
+        }
+        out.body += reply->readAll();
+        if (max >= 0 && out.body.size() > max) {
+            out.tooLarge = true;
+            out.body = QByteArray();
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [nam, reply, exchange, max, signalDone] {
+        collect(reply, exchange->out, max);
+        reply->deleteLater();
+        nam->deleteLater();
+        signalDone();
+    });
+}
+
+QCoro::Task<HttpResponse> fetchOffLoop(HttpRequest request) {
+    auto exchange = std::make_shared<OffLoopExchange>();
+    Latch done;
+    Latch *donePtr = &done;  // this frame waits on it until the queued set
+    QMetaObject::invokeMethod(
+        netWorker(), [request, exchange, donePtr] { startOffLoop(request, exchange, donePtr); },
+        Qt::QueuedConnection);
+
+    bool timedOut = false;
+    bool *timedOutPtr = &timedOut;
+    Timer deadline = Clock::get().singleShot(request.timeoutMs, [exchange, timedOutPtr] {
+        *timedOutPtr = true;
+        QMetaObject::invokeMethod(
+            netWorker(),
+            [exchange] {
+                exchange->abortRequested = true;
+                if (exchange->reply) exchange->reply->abort();
+            },
+            Qt::QueuedConnection);
+    });
+    co_await done;
+    deadline.reset();
+    HttpResponse out = std::move(exchange->out);
+    out.timedOut = timedOut;
+    if (out.timedOut || out.tooLarge) out.body.clear();
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *nam) {
+    if (request.receiveOffLoop) {
+        HttpResponse off = co_await fetchOffLoop(std::move(request));
+        co_return off;
+    }
+    std::unique_ptr<QNetworkAccessManager> own;
+    if (!nam) {
+        own = std::make_unique<QNetworkAccessManager>();
+        nam = own.get();
+    }
+    QNetworkReply *reply = send(nam, makeRequest(request), request);
+
+    auto out = std::make_shared<HttpResponse>();
+    Latch done;
+    auto finish = [&done] { done.set(); };
+
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, out, max = request.maxBytes] {
+        if (out->tooLarge) return;
+        out->body += reply->readAll();
+        if (max >= 0 && out->body.size() > max) {
+            out->tooLarge = true;
+            out->body.clear();
+            reply->abort();
+        }
+    });
+    // Queued: the flow resumes outside the reply's own signal, so it may delete the reply.
+    QObject::connect(reply, &QNetworkReply::finished, &done, finish, Qt::QueuedConnection);
+
+    Timer deadline = Clock::get().singleShot(request.timeoutMs, [reply, out] {
+        out->timedOut = true;
+        reply->abort();
+    });
+
+    if (!reply->isFinished()) co_await done;
+    deadline.reset();
+
+    collect(reply, *out, request.maxBytes);
+    if (out->timedOut || out->tooLarge) out->body.clear();
+    reply->deleteLater();
+    if (own) own.release()->deleteLater();
+    co_return std::move(*out);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Helpers for coroutine flows: detached tasks whose exceptions reach the log,
+// "first of task or deadline", and one in-flight request shared by several awaiters.
+
+#include "base/clock.h"
+#include "base/latch.h"
+
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Where exceptions of detached tasks go (the app log installs itself here).
+using TaskErrorSink = std::function<void(const QString &place, const QString &message)>;
+void setTaskErrorSink(TaskErrorSink sink);
+void reportTaskError(const QString &place, std::exception_ptr error);
+QString describeException(std::exception_ptr error);
+
+// Runs `task` to its end without an awaiter; an exception goes to the sink.
+void runDetached(QCoro::Task<> &&task, QString place);
+
+namespace taskdetail {
+template <typename T>
+struct Race {
+    Latch latch;
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+} // namespace taskdetail
+
+// The task's value, or nothing when `ms` passes first. The task keeps running
+// after a deadline; its late result is dropped. Exceptions are rethrown.
+template <typename T>
+QCoro::Task<std::optional<T>> firstOrDeadline(QCoro::Task<T> task, qint64 ms) {
+    auto race = std::make_shared<taskdetail::Race<T>>();
+    [](QCoro::Task<T> t, std::shared_ptr<taskdetail::Race<T>> r) -> QCoro::Task<> {
+        try {
+            T v = co_await std::move(t);
+            if (!r->done) {
+                r->value = std::move(v);
+                r->done = true;
+                r->latch.set();
+            }
+        } catch (...) {
+            if (!r->done) {
+                r->error = std::current_exception();
+                r->done = true;
+                r->latch.set();
+            }
+        }
+    }(std::move(task), race);
+    Timer timer;
+    if (!race->done) {
+        timer = Clock::get().singleShot(ms, [race] {
+            if (race->done) return;
+            race->done = true;
+            race->latch.set();
+        });
+    }
+    co_await race->latch;
+    if (race->error) std::rethrow_exception(race->error);
+    co_return std::move(race->value);
+}
+
+// True when the task finished before the deadline.
+QCoro::Task<bool> firstOrDeadline(QCoro::Task<> task, qint64 ms);
+
+// Several callers await one flight; a new flight starts only when none is running.
+template <typename T>
+class SharedFlight {
+public:
+    bool active() const { return m_slot->current != nullptr; }
+
+    QCoro::Task<T> run(std::function<QCoro::Task<T>()> start) {
+        auto state = m_slot->current;
+        if (!state) {
+            state = std::make_shared<State>();
+            m_slot->current = state;
+            [](QCoro::Task<T> t, std::shared_ptr<State> s, std::shared_ptr<Slot> slot) -> QCoro::Task<> {
+                try {
+                    T v = co_await std::move(t);
+                    s->value = std::move(v);
+                } catch (...) {
+                    s->error = std::current_exception();
+                }
+                if (slot->current == s) slot->current.reset();
+                s->latch.set();
+            }(start(), state, m_slot);
+        }
+        co_await state->latch;
+        if (state->error) std::rethrow_exception(state->error);
+        // A copy for each awaiter: GCC 12 moves out of `co_return *ptr`.
+        T value = *state->value;
+        co_return value;
+    }
+
+private:
+    struct State {
+        Latch latch;
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    struct Slot {
+        std::shared_ptr<State> current;
+    };
+    std::shared_ptr<Slot> m_slot = std::make_shared<Slot>();
+};

@@ -1,0 +1,564 @@
+#include "player/native_player.h"
+
+#include "base/latch.h"
+#include "base/tasks.h"
+#include "player/mpv_engine.h"
+#include "player/mpv_lock.h"
+#include "player/player_log.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace {
+const QString kPause = QStringLiteral("pause");
+
+QVariant commandOf(const QStringList &parts) {
+    QVariantList list;
+    for (const QString &p : parts) list.append(p);
+    return list;
+}
+
+// Coroutine bodies here build no brace-initialised lists of Qt values: GCC 12
+// destroys the backing array of such a list twice inside a coroutine.
+QVariant stopCommand() { return commandOf(QStringList{QStringLiteral("stop")}); }
+QVariant clearCommand() { return commandOf(QStringList{QStringLiteral("playlist-clear")}); }
+QVariant seekCommand(qint64 positionMs) {
+    const QString secs = QString::number(double(positionMs) / 1000.0, 'f', 4);
+    return commandOf(QStringList{QStringLiteral("seek"), secs, QStringLiteral("absolute")});
+}
+QVariant loadfileCommand(const Media &media, bool withVideo) {
+    QVariantMap args{{"name", "loadfile"}, {"url", media.uri}, {"flags", "append"}};
+    QVariantMap options;
+    // A start of 0 would make a stream that can't seek fail: only a real position is passed.
+    if (media.startMs && *media.startMs > 0)
+        options.insert("start", QString::number(double(*media.startMs) / 1000.0, 'f', 3));
+    if (!withVideo) options.insert("vid", "no");
+    if (!options.isEmpty()) args.insert("options", options);
+    return args;
+}
+Playlist playlistOf(const Media &media) {
+    Playlist p;
+    p.medias.append(media);
+    return p;
+}
+
+qint64 secondsToMs(const QVariant &v) { return qint64(std::llround(v.toDouble() * 1000.0)); }
+
+std::optional<int> optInt(const QVariantMap &m, const char *key) {
+    const auto it = m.constFind(QLatin1String(key));
+    if (it == m.constEnd() || !it->isValid()) return std::nullopt;
+    return int(it->toLongLong());
+}
+
+VideoParams videoParamsOf(const QVariantMap &m) {
+    VideoParams p;
+    p.pixelFormat = m.value("pixelformat").toString();
+    p.hwPixelFormat = m.value("hw-pixelformat").toString();
+    p.w = m.value("w").toInt();
+    p.h = m.value("h").toInt();
+    p.dw = m.value("dw").toInt();
+    p.dh = m.value("dh").toInt();
+    p.aspect = m.value("aspect").toDouble();
+    p.par = m.value("par").toDouble();
+    p.colorMatrix = m.value("colormatrix").toString();
+    p.colorLevels = m.value("colorlevels").toString();
+    p.primaries = m.value("primaries").toString();
+    p.gamma = m.value("gamma").toString();
+    p.light = m.value("light").toString();
+    p.chromaLocation = m.value("chroma-location").toString();
+    p.stereoIn = m.value("stereo-in").toString();
+    p.sigPeak = m.value("sig-peak").toDouble();
+    p.rotate = m.value("rotate").toInt();
+    p.averageBpp = m.value("average-bpp").toInt();
+    return p;
+}
+
+Tracks tracksOf(const QVariantList &list) {
+    Tracks t;
+    for (const QVariant &v : list) {
+        const QVariantMap m = v.toMap();
+        const QString type = m.value("type").toString();
+        const QString id = QString::number(m.value("id").toLongLong());
+        if (type == QLatin1String("video")) {
+            VideoTrack vt{id, optInt(m, "demux-h"), std::nullopt};
+            if (auto b = optInt(m, "demux-bitrate")) vt.bitrate = *b;
+            else if (auto hb = optInt(m, "hls-bitrate")) vt.bitrate = *hb;
+            t.video.append(vt);
+        } else if (type == QLatin1String("audio")) {
+            t.audio.append(AudioTrack{id, m.value("title").toString(), m.value("lang").toString()});
+        } else if (type == QLatin1String("sub")) {
+            t.subtitle.append(SubtitleTrack{id, m.value("title").toString(), m.value("lang").toString()});
+        }
+    }
+    return t;
+}
+
+QString demuxerCacheDir() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    const QString dir = base + QStringLiteral("/demuxer");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool isReportedError(const EngineEvent &e) {
+    if (e.level != QLatin1String("error")) return false;
+    static const QStringList prefixes{"file", "vd", "ad", "cplayer", "stream"};
+    if (prefixes.contains(e.prefix)) return true;
+    return e.prefix == QLatin1String("ffmpeg") && e.text.startsWith(QLatin1String("tcp:"));
+}
+} // namespace
+
+const QStringList &NativePlayer::engineProperties() {
+    static const QStringList names{"audio-device", "audio-device-list"};
+    return names;
+}
+
+const QStringList &NativePlayer::observedProperties() {
+    static const QStringList names{
+        "pause",          "time-pos",          "duration",         "playlist-playing-pos",  "volume",
+        "speed",          "core-idle",         "paused-for-cache", "demuxer-cache-time",    "cache-buffering-state",
+        "audio-params",   "audio-bitrate",     "audio-device",     "audio-device-list",     "video-params",
+        "track-list",     "eof-reached",       "idle-active",      "sub-text",              "secondary-sub-text"};
+    return names;
+}
+
+NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_engine(std::move(engine)) {
+    m_engine->setEventSink([this](const EngineEvent &e) { onEvent(e); });
+    const QString buffer = QString::number(config.bufferSize);
+    const QString lavf = QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,protocol_whitelist=[%1]")
+                             .arg(config.protocolWhitelist.join(QLatin1Char(',')));
+    const QList<std::pair<QString, QString>> options{
+        {"vid", "no"},
+        {"idle", "yes"},
+        {"pause", "yes"},
+        {"keep-open", "yes"},
+        {"audio-display", "no"},
+        {"network-timeout", "5"},
+        {"scale", "bilinear"},
+        {"dscale", "bilinear"},
+        {"dither", "no"},
+        {"cache", "yes"},
+        {"cache-on-disk", "yes"},
+        {"demuxer-cache-dir", demuxerCacheDir()},
+        {"hr-seek", "yes"},
+        {"hr-seek-framedrop", "no"},
+        {"correct-downscaling", "no"},
+        {"linear-downscaling", "no"},
+        {"sigmoid-upscaling", "no"},
+        {"hdr-compute-peak", "no"},
+        {"subs-fallback", "yes"},
+        {"subs-with-matching-audio", "yes"},
+        {"osc", "no"},
+        {"osd-level", "0"},
+        {"demuxer-max-bytes", buffer},
+        {"demuxer-max-back-bytes", buffer},
+        {"vo", "null"},
+        {"demuxer-lavf-o", lavf},
+        {"sub-ass", "no"},
+        {"sub-visibility", "no"},
+        {"secondary-sub-visibility", "no"},
+        {"ytdl", "no"},
+        {"input-default-bindings", "no"},
+        {"title", "Quno"},
+    };
+    for (const auto &[name, value] : options) {
+        int rc = m_engine->setOption(name, value);
+        // libmpv 0.35 still calls the disk cache's folder "cache-dir".
+        if (rc < 0 && name == QLatin1String("demuxer-cache-dir")) rc = m_engine->setOption(QStringLiteral("cache-dir"), value);
+        if (rc < 0) playerNote(QStringLiteral("engine option %1 skipped (%2)").arg(name).arg(rc));
+    }
+    if (!m_engine->initialize()) playerNote(QStringLiteral("engine failed to start"));
+    m_engine->requestLogMessages(config.logLevel);
+    // The sound devices belong to the engine, not to a media: watched once, from the start
+    // (listing them takes the engine several milliseconds, not to be paid on every open).
+    for (const QString &name : engineProperties()) m_engine->observe(kEngineGroup, name);
+}
+
+std::shared_ptr<NativePlayer> NativePlayer::create(Config config) {
+    return std::make_shared<NativePlayer>(std::make_unique<MpvEngine>(), std::move(config));
+}
+
+NativePlayer::~NativePlayer() {
+    if (m_engine) m_engine->setEventSink({});
+}
+
+void NativePlayer::ensureUsable() const {
+    if (m_disposed) throw PlayerDisposedError();
+}
+
+qint64 NativePlayer::handle() const {
+    ensureUsable();
+    return qint64(m_engine->nativeHandle());
+}
+
+void NativePlayer::resetState() {
+    PlayerState s;
+    // What belongs to the engine rather than to the media stays.
+    s.volume = m_state.volume;
+    s.rate = m_state.rate;
+    s.pitch = m_state.pitch;
+    s.audioDevice = m_state.audioDevice;
+    s.audioDevices = m_state.audioDevices;
+    m_state = s;
+    m_pause = true;
+    m_coreIdle = false;
+    m_pausedForCache = false;
+    m_eof = false;
+    m_started = false;
+    m_stream->resetTo(m_state);
+}
+
+void NativePlayer::setPlaying(bool v) {
+    m_state.playing = v;
+    m_stream->pushPlaying(v);
+}
+
+QCoro::Task<> NativePlayer::stopLocked() {
+    // From here on nothing of the old media is handed on.
+    const quint64 old = m_group;
+    m_group = 0;
+    if (old) m_engine->unobserve(old);
+    const qint64 entry = m_activeEntry;
+    // Nothing was ever loaded: nothing to stop, the playlist is empty.
+    if (m_loaded) {
+        const QVariant stopCmd = stopCommand();
+        const QVariant clearCmd = clearCommand();
+        auto r1 = co_await m_engine->command(stopCmd);
+        auto r2 = co_await m_engine->command(clearCmd);
+        Q_UNUSED(r1);
+        Q_UNUSED(r2);
+        m_loaded = false;
+    }
+    if (entry >= 0 && m_activeEntry == entry) {
+        // Wait until the old file is really gone, so a new observation starts clean.
+        auto latch = std::make_shared<Latch>();
+        m_endLatch = latch;
+        auto ended = co_await firstOrDeadline(latch->wait(), 3000);
+        Q_UNUSED(ended);
+        if (m_endLatch == latch) m_endLatch.reset();
+    }
+    m_activeEntry = -1;
+    resetState();
+}
+
+QCoro::Task<> NativePlayer::open(Media media, bool play) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    co_await stopLocked();
+    const int paused = co_await m_engine->setProperty(kPause, QStringLiteral("yes"));
+    Q_UNUSED(paused);
+    m_group = ++m_groupSeq;
+    for (const QString &name : observedProperties())
+        if (!engineProperties().contains(name)) m_engine->observe(m_group, name);
+
+    const QVariant args = loadfileCommand(media, !m_videoReady || m_videoReady());
+    m_loaded = true;
+    const EngineReply loaded = co_await m_engine->command(args);
+    if (loaded.error < 0) throw PlayerError(QStringLiteral("[Player.open] the engine refused the address (%1)").arg(loaded.error));
+    const QVariantMap result = loaded.result.toMap();
+    m_activeEntry = result.contains("playlist_entry_id") ? result.value("playlist_entry_id").toLongLong() : 0;
+
+    m_state.playlist = playlistOf(media);
+    m_stream->pushPlaylist(m_state.playlist);
+    if (play) {
+        const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("no"));
+        Q_UNUSED(rc);
+        setPlaying(true);
+    }
+    const int pos = co_await m_engine->setProperty(QStringLiteral("playlist-pos"), QStringLiteral("0"));
+    Q_UNUSED(pos);
+}
+
+QCoro::Task<> NativePlayer::stop() {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    co_await stopLocked();
+}
+
+QCoro::Task<> NativePlayer::play() {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("no"));
+    Q_UNUSED(rc);
+}
+
+QCoro::Task<> NativePlayer::pause() {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("yes"));
+    Q_UNUSED(rc);
+}
+
+QCoro::Task<> NativePlayer::seek(qint64 positionMs) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    const QVariant seekCmd = seekCommand(positionMs);
+    const EngineReply r = co_await m_engine->command(seekCmd);
+    Q_UNUSED(r);
+    m_state.completed = false;
+    m_stream->pushCompleted(false);
+}
+
+QCoro::Task<> NativePlayer::setVolume(double volume) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    const int rc = co_await m_engine->setProperty(QStringLiteral("volume"), QString::number(volume));
+    Q_UNUSED(rc);
+}
+
+QCoro::Task<> NativePlayer::setRate(double rate) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    const int rc = co_await m_engine->setProperty(QStringLiteral("speed"), QString::number(rate));
+    Q_UNUSED(rc);
+}
+
+QCoro::Task<> NativePlayer::setVideoTrack(VideoTrack track) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    const int rc = co_await m_engine->setProperty(QStringLiteral("vid"), track.id);
+    Q_UNUSED(rc);
+    m_state.track.video = track;
+    m_stream->pushTrack(m_state.track);
+}
+
+QCoro::Task<> NativePlayer::setAudioTrack(AudioTrack track) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    const int rc = co_await m_engine->setProperty(QStringLiteral("aid"), track.id);
+    Q_UNUSED(rc);
+    m_state.track.audio = track;
+    m_stream->pushTrack(m_state.track);
+}
+
+QCoro::Task<> NativePlayer::setSubtitleTrack(SubtitleTrack track) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    const int rc = co_await m_engine->setProperty(QStringLiteral("sid"), track.id);
+    Q_UNUSED(rc);
+    m_state.track.subtitle = track;
+    m_stream->pushTrack(m_state.track);
+}
+
+QCoro::Task<> NativePlayer::dispose() {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    m_disposed = true;
+    m_group = 0;
+    co_await PlatformPlayer::dispose();
+    m_engine->setEventSink({});
+    co_await m_engine->terminate();
+}
+
+QCoro::Task<int> NativePlayer::setProperties(QList<std::pair<QString, QString>> properties) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    int applied = 0;
+    for (const auto &[name, value] : properties) {
+        const int rc = co_await m_engine->setProperty(name, value);
+        if (rc < 0) {
+            playerNote(QStringLiteral("engine property %1 skipped (%2)").arg(name).arg(rc));
+            continue;
+        }
+        ++applied;
+    }
+    co_return applied;
+}
+
+QCoro::Task<QList<std::optional<QVariant>>> NativePlayer::readProperties(QStringList names) {
+    auto keep = weak_from_this().lock();
+    ensureUsable();
+    auto guard = co_await MpvLock::instance().acquire();
+    ensureUsable();
+    QList<std::optional<QVariant>> out;
+    for (const QString &name : names) {
+        auto v = co_await m_engine->getProperty(name);
+        out.append(std::move(v));
+    }
+    co_return out;
+}
+
+QCoro::Task<> NativePlayer::reselectVideo() {
+    auto keep = weak_from_this().lock();
+    if (m_disposed) co_return;
+    auto guard = co_await MpvLock::instance().acquire();
+    if (m_disposed || m_activeEntry < 0 || m_state.videoParams != VideoParams{}) co_return;
+    QString id = m_state.track.video.id;
+    if (id == kTrackNo) co_return;
+    if (id == kTrackAuto) {
+        // Once the file's tracks are known "auto" no longer picks one: name it.
+        for (const auto &t : m_state.tracks.video)
+            if (!isPseudoTrackId(t.id)) {
+                id = t.id;
+                break;
+            }
+    }
+    const int rc = co_await m_engine->setProperty(QStringLiteral("vid"), id);
+    Q_UNUSED(rc);
+}
+
+void NativePlayer::onEvent(const EngineEvent &e) {
+    if (m_disposed) return;
+    switch (e.kind) {
+    case EngineEvent::Kind::Property:
+        if (e.group == kEngineGroup || (m_group != 0 && e.group == m_group)) onProperty(e.name, e.value);
+        break;
+    case EngineEvent::Kind::Log:
+        if (m_group == 0) break;
+        m_stream->pushLog(redactAddresses(e.prefix + QStringLiteral(": ") + e.text.trimmed()));
+        if (isReportedError(e)) m_stream->pushError(redactAddresses(e.text.trimmed()));
+        break;
+    case EngineEvent::Kind::StartFile:
+        if (m_group != 0 && e.entryId == m_activeEntry) m_started = true;
+        break;
+    case EngineEvent::Kind::EndFile:
+        if (e.entryId != m_activeEntry || m_activeEntry < 0) break;
+        m_activeEntry = -1;
+        if (m_endLatch) {
+            auto latch = m_endLatch;
+            m_endLatch.reset();
+            latch->set();
+            break;
+        }
+        if (m_group != 0) {
+            // The file is gone (failed or cut): neither playing nor waiting for data.
+            m_started = false;
+            setPlaying(false);
+            m_state.buffering = false;
+            m_stream->pushBuffering(false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void NativePlayer::updateBuffering() {
+    const bool b = m_started && (m_pausedForCache || (m_coreIdle && !m_pause && !m_eof));
+    m_state.buffering = b;
+    m_stream->pushBuffering(b);
+}
+
+void NativePlayer::onProperty(const QString &name, const QVariant &value) {
+    const bool has = value.isValid();
+    if (name == QLatin1String("pause")) {
+        m_pause = has ? value.toBool() : true;
+        setPlaying(!m_pause);
+        updateBuffering();
+    } else if (name == QLatin1String("time-pos")) {
+        if (!has) return;
+        m_state.positionMs = qMax<qint64>(0, secondsToMs(value));
+        m_stream->pushPosition(m_state.positionMs);
+    } else if (name == QLatin1String("duration")) {
+        if (!has) return;
+        m_state.durationMs = qMax<qint64>(0, secondsToMs(value));
+        m_stream->pushDuration(m_state.durationMs);
+    } else if (name == QLatin1String("playlist-playing-pos")) {
+        if (!has || value.toLongLong() < 0) return;
+        m_state.playlist.index = int(value.toLongLong());
+        m_stream->pushPlaylist(m_state.playlist);
+    } else if (name == QLatin1String("volume")) {
+        if (!has) return;
+        m_state.volume = value.toDouble();
+        m_stream->pushVolume(m_state.volume);
+    } else if (name == QLatin1String("speed")) {
+        if (!has) return;
+        m_state.rate = value.toDouble();
+        m_stream->pushRate(m_state.rate);
+    } else if (name == QLatin1String("core-idle")) {
+        m_coreIdle = has && value.toBool();
+        updateBuffering();
+    } else if (name == QLatin1String("paused-for-cache")) {
+        m_pausedForCache = has && value.toBool();
+        updateBuffering();
+    } else if (name == QLatin1String("demuxer-cache-time")) {
+        if (!has) return;
+        m_state.bufferMs = qMax<qint64>(0, secondsToMs(value));
+        m_stream->pushBuffer(m_state.bufferMs);
+    } else if (name == QLatin1String("cache-buffering-state")) {
+        if (!has) return;
+        m_state.bufferingPercentage = value.toDouble();
+        m_stream->pushBufferingPercentage(m_state.bufferingPercentage);
+    } else if (name == QLatin1String("audio-params")) {
+        const QVariantMap m = value.toMap();
+        AudioParams p{m.value("format").toString(), m.value("samplerate").toInt(), m.value("channels").toString(),
+                      m.value("channel-count").toInt(), m.value("hr-channels").toString()};
+        m_state.audioParams = p;
+        m_stream->pushAudioParams(p);
+    } else if (name == QLatin1String("audio-bitrate")) {
+        m_state.audioBitrate = has ? std::optional<double>(value.toDouble()) : std::nullopt;
+        m_stream->pushAudioBitrate(m_state.audioBitrate);
+    } else if (name == QLatin1String("audio-device")) {
+        if (!has) return;
+        AudioDevice d{value.toString(), {}};
+        for (const auto &known : m_state.audioDevices)
+            if (known.name == d.name) d.description = known.description;
+        m_state.audioDevice = d;
+        m_stream->pushAudioDevice(d);
+    } else if (name == QLatin1String("audio-device-list")) {
+        QList<AudioDevice> list;
+        for (const QVariant &v : value.toList()) {
+            const QVariantMap m = v.toMap();
+            list.append(AudioDevice{m.value("name").toString(), m.value("description").toString()});
+        }
+        if (list.isEmpty()) list.append(AudioDevice{});
+        m_state.audioDevices = list;
+        m_stream->pushAudioDevices(list);
+    } else if (name == QLatin1String("video-params")) {
+        const VideoParams p = has ? videoParamsOf(value.toMap()) : VideoParams{};
+        m_state.videoParams = p;
+        m_stream->pushVideoParams(p);
+        std::optional<int> w, h;
+        if (p.dw > 0 && p.dh > 0) {
+            const bool turned = p.rotate % 180 != 0;
+            w = turned ? p.dh : p.dw;
+            h = turned ? p.dw : p.dh;
+        }
+        m_state.width = w;
+        m_state.height = h;
+        m_stream->pushWidth(w);
+        m_stream->pushHeight(h);
+    } else if (name == QLatin1String("track-list")) {
+        m_state.tracks = tracksOf(value.toList());
+        m_stream->pushTracks(m_state.tracks);
+    } else if (name == QLatin1String("eof-reached")) {
+        m_eof = has && value.toBool();
+        m_state.completed = m_eof;
+        m_stream->pushCompleted(m_eof);
+        if (m_eof) setPlaying(false);
+        updateBuffering();
+    } else if (name == QLatin1String("sub-text") || name == QLatin1String("secondary-sub-text")) {
+        const int i = name == QLatin1String("sub-text") ? 0 : 1;
+        m_state.subtitle[i] = has ? value.toString() : QString();
+        m_stream->pushSubtitle(m_state.subtitle);
+    }
+}

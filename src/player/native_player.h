@@ -1,0 +1,88 @@
+#pragma once
+// The desktop back end over libmpv. Every engine call of every instance runs
+// under MpvLock, in the order asked. Events come from the engine on the main
+// loop; those of a media that was stopped or replaced never reach the streams:
+// each open observes the properties under a new group number, after the
+// previous file has ended.
+
+#include "player/engine.h"
+#include "player/platform_player.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class Latch;
+
+// The engine wrapper's configuration.
+struct NativePlayerConfig {
+    QString logLevel = QStringLiteral("error");
+    qint64 bufferSize = 33554432;  // 32 MiB
+    QStringList protocolWhitelist{"udp", "rtp", "tcp", "tls", "data", "file", "http", "https", "crypto"};
+};
+
+class NativePlayer : public PlatformPlayer {
+    Q_OBJECT
+public:
+    using Config = NativePlayerConfig;
+
+    static const QStringList &observedProperties();
+    // Of those, the ones watched for the player's whole life rather than per media.
+    static const QStringList &engineProperties();
+    static constexpr quint64 kEngineGroup = 1;
+
+    explicit NativePlayer(std::unique_ptr<Engine> engine, Config config);
+    explicit NativePlayer(std::unique_ptr<Engine> engine) : NativePlayer(std::move(engine), Config{}) {}
+    // With a real libmpv engine.
+    static std::shared_ptr<NativePlayer> create(Config config = {});
+    ~NativePlayer() override;
+
+    Kind kind() const override { return Kind::Mpv; }
+
+    QCoro::Task<> open(Media media, bool play = true) override;
+    QCoro::Task<> stop() override;
+    QCoro::Task<> play() override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> seek(qint64 positionMs) override;
+    QCoro::Task<> setVolume(double volume) override;
+    QCoro::Task<> setRate(double rate) override;
+    QCoro::Task<> setVideoTrack(VideoTrack track) override;
+    QCoro::Task<> setAudioTrack(AudioTrack track) override;
+    QCoro::Task<> setSubtitleTrack(SubtitleTrack track) override;
+    qint64 handle() const override;
+    QCoro::Task<> dispose() override;
+
+    bool disposed() const { return m_disposed; }
+    Engine &engine() { return *m_engine; }
+
+    // Engine access for tuning, the video output and diagnostics, under the same lock.
+    // Sets each in order; a refused one is noted and skipped. Answers how many took.
+    QCoro::Task<int> setProperties(QList<std::pair<QString, QString>> properties);
+    // Each read in order; a failed read is none.
+    QCoro::Task<QList<std::optional<QVariant>>> readProperties(QStringList names);
+    // Whether the video output can show a picture now; until it can, files load
+    // without video (an output missing at load time would drop the video for good).
+    void setVideoOutputReady(std::function<bool()> ready) { m_videoReady = std::move(ready); }
+    // After a video output appears late (the view came after the file): picks the video again.
+    QCoro::Task<> reselectVideo();
+
+private:
+    QCoro::Task<> stopLocked();
+    void ensureUsable() const;
+    void onEvent(const EngineEvent &e);
+    void onProperty(const QString &name, const QVariant &value);
+    void updateBuffering();
+    void resetState();
+    void setPlaying(bool v);
+
+    std::unique_ptr<Engine> m_engine;
+    std::function<bool()> m_videoReady;
+    bool m_disposed = false;
+    quint64 m_group = 0;     // observation group of the current media; 0: none
+    quint64 m_groupSeq = kEngineGroup;
+    bool m_loaded = false;      // a loadfile since the playlist was last cleared
+    qint64 m_activeEntry = -1;  // playlist entry of the current media until its end
+    std::shared_ptr<Latch> m_endLatch;
+    bool m_pause = true, m_coreIdle = false, m_pausedForCache = false, m_eof = false, m_started = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The base of every player back end: the state record, the event streams, the
+// release hooks run by dispose, and the operations a back end may offer (the
+// base's own versions fail with a not-implemented error).
+
+#include "player/player_error.h"
+#include "player/player_stream.h"
+#include "player/player_types.h"
+
+#include <QObject>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class PlatformPlayer : public QObject, public std::enable_shared_from_this<PlatformPlayer> {
+    Q_OBJECT
+public:
+    enum class Kind { Mpv, Samsung, Android, Other };
+    using ReleaseHook = std::function<QCoro::Task<>()>;
+
+    PlatformPlayer();
+    ~PlatformPlayer() override;
+
+    virtual Kind kind() const { return Kind::Other; }
+
+    const PlayerState &state() const { return m_state; }
+    PlayerStream *stream() const { return m_stream.get(); }
+
+    virtual QCoro::Task<> open(Media media, bool play = true);
+    virtual QCoro::Task<> stop();
+    virtual QCoro::Task<> play();
+    virtual QCoro::Task<> pause();
+    virtual QCoro::Task<> seek(qint64 positionMs);
+    virtual QCoro::Task<> setVolume(double volume);
+    virtual QCoro::Task<> setRate(double rate);
+    virtual QCoro::Task<> setVideoTrack(VideoTrack track);
+    virtual QCoro::Task<> setAudioTrack(AudioTrack track);
+    virtual QCoro::Task<> setSubtitleTrack(SubtitleTrack track);
+    virtual qint64 handle() const;
+    // Closes the streams, then runs the release hooks in the order they were added;
+    // a failing hook is printed and the next one still runs.
+    virtual QCoro::Task<> dispose();
+
+    void addReleaseHook(ReleaseHook hook) { m_releaseHooks.push_back(std::move(hook)); }
+
+protected:
+    PlayerState m_state;
+    std::unique_ptr<PlayerStream> m_stream;
+
+private:
+    std::vector<ReleaseHook> m_releaseHooks;
+};

@@ -1,0 +1,92 @@
+#include "player/playback.h"
+
+#include "player/native_player.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace {
+std::shared_ptr<NativePlayer> nativeOf(const std::shared_ptr<Player> &player) {
+    if (!player || !player->isNative()) return nullptr;
+    return std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
+}
+// Built outside the coroutines: GCC 12 mishandles brace-initialised lists of Qt values in them.
+QStringList decoderListName() { return QStringList{QStringLiteral("decoder-list")}; }
+QList<std::pair<QString, QString>> outputProperties(const PlaybackTuning &t) {
+    QList<std::pair<QString, QString>> props;
+    props.append(std::make_pair(QStringLiteral("vo"), t.vo.value_or(QStringLiteral("libmpv"))));
+    props.append(std::make_pair(QStringLiteral("hwdec"), t.hwdec.value_or(QStringLiteral("auto"))));
+    props.append(std::make_pair(QStringLiteral("vid"), QStringLiteral("auto")));
+    // The view sizes and places the picture itself (fit); the engine fills what it is given.
+    props.append(std::make_pair(QStringLiteral("keepaspect"), QStringLiteral("no")));
+    return props;
+}
+QStringList slowCheckNames() {
+    return QStringList{"hwdec-current", "frame-drop-count", "decoder-frame-drop-count", "container-fps",
+                       "estimated-vf-fps", "video-format", "video-params/w", "video-params/h"};
+}
+} // namespace
+
+PlaybackTuning tuningFor(VideoMode mode, bool live) { return PlaybackTuning::of(false, live, mode); }
+
+QCoro::Task<> applyMpv(std::shared_ptr<Player> player, PlaybackTuning tuning) {
+    auto native = nativeOf(player);
+    if (!native || tuning.mpv.isEmpty()) co_return;
+    try {
+        const int applied = co_await native->setProperties(tuning.mpv);
+        Q_UNUSED(applied);
+    } catch (...) {
+        // A disposed player: nothing left to tune.
+    }
+}
+
+QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player> player, PlaybackTuning tuning) {
+    auto native = nativeOf(player);
+    if (!native) throw PlayerError(QStringLiteral("[VideoOutput] needs the libmpv back end"));
+    const QStringList names = decoderListName();
+    const auto read = co_await native->readProperties(names);
+    bool h264 = false;
+    if (!read.isEmpty() && read.first())
+        for (const QVariant &d : read.first()->toList())
+            if (d.toMap().value("codec").toString() == QLatin1String("h264")) h264 = true;
+    if (!h264) throw PlayerError(QStringLiteral("[VideoOutput] the engine has no H.264 decoder"));
+
+    const QList<std::pair<QString, QString>> props = outputProperties(tuning);
+    const int applied = co_await native->setProperties(props);
+    Q_UNUSED(applied);
+    auto output = std::make_shared<VideoOutput>(native, reinterpret_cast<mpv_handle *>(native->engine().nativeHandle()));
+    native->addReleaseHook([output]() -> QCoro::Task<> { co_await output->release(); });
+    std::weak_ptr<RenderBridge> bridge = output->bridge();
+    native->setVideoOutputReady([bridge] {
+        auto b = bridge.lock();
+        return b && b->hasContext.load();
+    });
+    co_return output;
+}
+
+QCoro::Task<std::optional<QString>> slowCheck(std::shared_ptr<Player> player) {
+    auto native = nativeOf(player);
+    if (!native) co_return std::nullopt;
+    const QStringList names = slowCheckNames();
+    QList<std::optional<QVariant>> v;
+    try {
+        v = co_await native->readProperties(names);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    auto text = [&](int i) { return v.value(i) ? v.value(i)->toString() : QString(); };
+    auto integer = [&](int i) -> qint64 {
+        bool ok = false;
+        const qint64 n = text(i).toLongLong(&ok);
+        return ok ? n : 0;
+    };
+    const QString hwdec = text(0);
+    if (hwdec.isEmpty()) co_return std::nullopt;
+    bool ok = false;
+    double fps = text(3).toDouble(&ok);
+    if (!ok || fps <= 0) {
+        fps = text(4).toDouble(&ok);
+        if (!ok) fps = 0;
+    }
+    co_return slowReport(text(5), integer(2), integer(1), int(integer(7)), hwdec, int(integer(6)), fps);
+}

@@ -1,0 +1,131 @@
+#include "provider/catalog.h"
+
+#include "provider/titles.h"
+
+const QString &TitleKeyCache::get(const QString &name) const {
+    if (m_key.isNull()) {
+        m_key = titleKey(name);
+        // A static empty text marks "computed, nothing left" without allocating.
+        if (m_key.isNull()) m_key = QStringLiteral("");
+    }
+    return m_key;
+}
+
+qsizetype catalogItemCount(const CatalogItems &items) {
+    return std::visit([](const auto &list) -> qsizetype { return list ? qsizetype(list->size()) : 0; },
+                      items);
+}
+
+const char *catalogPartLatin1(CatalogPart part) {
+    switch (part) {
+    case CatalogPart::live: return "live";
+    case CatalogPart::liveCats: return "live_cats";
+    case CatalogPart::vodCats: return "vod_cats";
+    case CatalogPart::seriesCats: return "series_cats";
+    case CatalogPart::vod: return "vod";
+    case CatalogPart::series: return "series";
+    }
+    return "";
+}
+
+QString catalogPartName(CatalogPart part) { return QString::fromLatin1(catalogPartLatin1(part)); }
+
+std::optional<CatalogPart> catalogPartFromName(QStringView name) {
+    for (CatalogPart p : kCatalogParts)
+        if (name == QLatin1String(catalogPartLatin1(p))) return p;
+    return std::nullopt;
+}
+
+QString catalogPartAction(CatalogPart part) {
+    switch (part) {
+    case CatalogPart::live: return QStringLiteral("get_live_streams");
+    case CatalogPart::liveCats: return QStringLiteral("get_live_categories");
+    case CatalogPart::vodCats: return QStringLiteral("get_vod_categories");
+    case CatalogPart::seriesCats: return QStringLiteral("get_series_categories");
+    case CatalogPart::vod: return QStringLiteral("get_vod_streams");
+    case CatalogPart::series: return QStringLiteral("get_series");
+    }
+    return {};
+}
+
+bool catalogPartRequired(CatalogPart part) {
+    return part != CatalogPart::vod && part != CatalogPart::series;
+}
+
+CatalogItems emptyCatalogItems(CatalogPart part) {
+    switch (part) {
+    case CatalogPart::live: return std::make_shared<const std::vector<LiveStream>>();
+    case CatalogPart::vod: return std::make_shared<const std::vector<VodItem>>();
+    case CatalogPart::series: return std::make_shared<const std::vector<SeriesItem>>();
+    default: return std::make_shared<const std::vector<Category>>();
+    }
+}
+
+Catalog::Catalog(QObject *parent)
+    : QObject(parent),
+      m_live(std::make_shared<const std::vector<LiveStream>>()),
+      m_liveCats(std::make_shared<const std::vector<Category>>()),
+      m_vod(std::make_shared<const std::vector<VodItem>>()),
+      m_vodCats(std::make_shared<const std::vector<Category>>()),
+      m_series(std::make_shared<const std::vector<SeriesItem>>()),
+      m_seriesCats(std::make_shared<const std::vector<Category>>()) {}
+
+namespace {
+template <typename List>
+void store(List &field, CatalogItems &items) {
+    if (auto *list = std::get_if<List>(&items); list && *list) field = std::move(*list);
+}
+} // namespace
+
+void Catalog::set(QStringView partName, CatalogItems items) {
+    if (auto part = catalogPartFromName(partName)) set(*part, std::move(items));
+}
+
+void Catalog::set(CatalogPart part, CatalogItems items) {
+    switch (part) {
+    case CatalogPart::live: store(m_live, items); break;
+    case CatalogPart::liveCats: store(m_liveCats, items); break;
+    case CatalogPart::vodCats: store(m_vodCats, items); break;
+    case CatalogPart::seriesCats: store(m_seriesCats, items); break;
+    case CatalogPart::vod: store(m_vod, items); break;
+    case CatalogPart::series: store(m_series, items); break;
+    }
+}
+
+CatalogItems Catalog::get(CatalogPart part) const {
+    switch (part) {
+    case CatalogPart::live: return m_live;
+    case CatalogPart::liveCats: return m_liveCats;
+    case CatalogPart::vodCats: return m_vodCats;
+    case CatalogPart::seriesCats: return m_seriesCats;
+    case CatalogPart::vod: return m_vod;
+    case CatalogPart::series: return m_series;
+    }
+    return m_liveCats;
+}
+
+CatalogItems Catalog::build(QStringView partName, QByteArray rowsJson) {
+    // Any name that is not one of the three item parts builds categories.
+    const CatalogPart part = catalogPartFromName(partName).value_or(CatalogPart::liveCats);
+    auto parsed = parseCatalogPart(part, std::move(rowsJson));
+    if (!parsed) return emptyCatalogItems(part);
+    return std::move(parsed->items);
+}
+
+namespace {
+QStringList inPartOrder(const QSet<QString> &names) {
+    QStringList out;
+    for (CatalogPart p : kCatalogParts) {
+        const QString n = catalogPartName(p);
+        if (names.contains(n)) out << n;
+    }
+    QStringList rest;
+    for (const QString &n : names)
+        if (!catalogPartFromName(n)) rest << n;
+    rest.sort();
+    return out + rest;
+}
+} // namespace
+
+QStringList Catalog::pendingNames() const { return inPartOrder(m_pending); }
+QStringList Catalog::failedNames() const { return inPartOrder(m_failed); }

@@ -1,0 +1,194 @@
+#include "provider/catalog_cache.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+QString CatalogCache::listKey(const XtreamLogin &login) {
+    const QByteArray text = (login.server + u'|' + login.username + u'|' + login.password).toUtf8();
+    const QByteArray hex = QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(hex.left(16));
+}
+
+QString CatalogCache::folderFor(const QString &root, const QString &key) {
+    if (root.isEmpty() || key.isEmpty()) return {};
+    return root + u'/' + key;
+}
+
+QString CatalogCache::fileFor(const QString &folder, CatalogPart part) {
+    return folder + u'/' + catalogPartName(part) + QStringLiteral(".json");
+}
+
+QString CatalogCache::tempFileFor(const QString &folder, CatalogPart part) {
+    return folder + u'/' + catalogPartName(part) + QStringLiteral(".json.tmp");
+}
+
+QByteArray CatalogCache::fileBytes(qint64 atMs, const QByteArray &rowsJson) {
+    QByteArray out;
+    out.reserve(rowsJson.size() + 40);
+    out.append("{\"at\":");
+    out.append(QByteArray::number(atMs));
+    out.append(",\"items\":");
+    out.append(rowsJson);
+    out.append('}');
+    return out;
+}
+
+namespace {
+// The whole file, or nothing when it is missing, no regular file or unreadable.
+std::optional<QByteArray> readWhole(const QString &path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+bool writeWhole(const QString &path, const QByteArray &head, const QByteArray &rows, const QByteArray &tail) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    // Written in three pieces so a large part is not copied once more.
+    bool ok = file.write(head) == head.size() && file.write(rows) == rows.size() && file.write(tail) == tail.size();
+    ok = file.flush() && ok;
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+void removeQuietly(const QString &path) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(path.toStdString()), ec);
+}
+} // namespace
+
+std::optional<CatalogCache::Read> CatalogCache::read(const QString &folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return std::nullopt;
+    Read out;
+    bool first = true;
+    for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
+        const CatalogPart part = kCatalogParts[i];
+        auto bytes = readWhole(fileFor(folder, part));
+        if (!bytes) return std::nullopt;
+        auto parsed = parseCatalogCacheFile(part, std::move(*bytes));
+        if (!parsed) return std::nullopt;
+        out.items[i] = std::move(parsed->items);
+        if (first || parsed->at < out.atMs) out.atMs = parsed->at;
+        first = false;
+    }
+    return out;
+}
+
+template <typename WritePart>
+bool CatalogCache::writeSet(const QString &folder, qint64 atMs, WritePart writePart) {
+    if (!QDir().mkpath(folder)) return false;
+    const QByteArray head = "{\"at\":" + QByteArray::number(atMs) + ",\"items\":";
+    const QByteArray tail = "}";
+    auto removeTemps = [&] {
+        for (CatalogPart part : kCatalogParts) removeQuietly(tempFileFor(folder, part));
+    };
+    for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
+        if (!writePart(tempFileFor(folder, kCatalogParts[i]), i, head, tail)) {
+            removeTemps();
+            return false;
+        }
+    }
+    std::size_t moved = 0;
+    for (CatalogPart part : kCatalogParts) {
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(tempFileFor(folder, part).toStdString()),
+                                std::filesystem::path(fileFor(folder, part).toStdString()), ec);
+        if (ec) {
+            removeTemps();
+            // Nothing moved yet: the previous set is still whole. Otherwise the
+            // folder holds parts of two writes: drop them all, a miss is safer.
+            if (moved > 0)
+                for (CatalogPart p : kCatalogParts) removeQuietly(fileFor(folder, p));
+            return false;
+        }
+        ++moved;
+    }
+    return true;
+}
+
+bool CatalogCache::write(const QString &folder, const QHash<QString, QByteArray> &parts, qint64 atMs) {
+    if (folder.isEmpty()) return false;
+    // A part that is missing would read back as a complete cache without it.
+    for (CatalogPart part : kCatalogParts) {
+        auto it = parts.constFind(catalogPartName(part));
+        if (it == parts.constEnd() || it->isEmpty()) return false;
+    }
+    return writeSet(folder, atMs, [&](const QString &path, std::size_t i, const QByteArray &head, const QByteArray &tail) {
+        return writeWhole(path, head, parts.value(catalogPartName(kCatalogParts[i])), tail);
+    });
+}
+
+CatalogCache::StagedRows::~StagedRows() {
+    if (!m_path.isEmpty()) removeQuietly(m_path);
+}
+
+QString CatalogCache::newStagingPath(const QString &root, const QString &key, CatalogPart part) {
+    static std::atomic<quint64> counter{0};
+    if (root.isEmpty() || key.isEmpty()) return {};
+    const QString dir = root + QStringLiteral("/.staging");
+    if (!QDir().mkpath(dir)) return {};
+    return dir + u'/' + key + u'-' + catalogPartName(part) + u'-' +
+           QString::number(QCoreApplication::applicationPid()) + u'-' + QString::number(++counter) +
+           QStringLiteral(".rows");
+}
+
+void CatalogCache::sweepStaging(const QString &root) {
+    if (root.isEmpty()) return;
+    const QDir dir(root + QStringLiteral("/.staging"));
+    if (!dir.exists()) return;
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    for (const QString &name : dir.entryList({QStringLiteral("*.rows")}, QDir::Files)) {
+        // "<key>-<part>-<pid>-<n>.rows"
+        const QStringList fields = name.chopped(5).split(u'-');
+        const QString pid = fields.size() >= 4 ? fields.at(fields.size() - 2) : QString();
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric || pid == own) continue;
+#ifdef Q_OS_LINUX
+        if (QFileInfo::exists(QStringLiteral("/proc/") + pid)) continue;
+#else
+        continue;  // no way to tell here whether its process still runs
+#endif
+        removeQuietly(dir.filePath(name));
+    }
+}
+
+bool CatalogCache::writeStaged(const QString &folder, const std::array<QString, 6> &rowsFiles, qint64 atMs) {
+    if (folder.isEmpty()) return false;
+    for (const QString &f : rowsFiles)
+        if (f.isEmpty() || !QFileInfo(f).isFile()) return false;
+    return writeSet(folder, atMs, [&](const QString &path, std::size_t i, const QByteArray &head, const QByteArray &tail) {
+        QFile in(rowsFiles[i]);
+        if (!in.open(QIODevice::ReadOnly) || in.size() < 2) return false;
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        bool ok = out.write(head) == head.size();
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        while (ok) {
+            const qint64 n = in.read(chunk.data(), chunk.size());
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            ok = out.write(chunk.constData(), n) == n;
+        }
+        ok = ok && in.error() == QFileDevice::NoError && out.write(tail) == tail.size();
+        ok = out.flush() && ok;
+        out.close();
+        return ok && out.error() == QFileDevice::NoError;
+    });
+}
+
+bool CatalogCache::remove(const QString &folder) {
+    if (folder.isEmpty()) return false;
+    QDir dir(folder);
+    if (!dir.exists()) return true;
+    return dir.removeRecursively();
+}

@@ -1,0 +1,190 @@
+#include "ui/kit/route_stack.h"
+
+#include "base/clock.h"
+#include "ui/kit/focus_mover.h"
+
+#include <QQuickWindow>
+
+namespace {
+const char kRoutesProperty[] = "_quno_routes";
+
+bool inside(QQuickItem *item, QQuickItem *root) {
+    for (QQuickItem *p = item; p; p = p->parentItem())
+        if (p == root) return true;
+    return false;
+}
+} // namespace
+
+Route::Route(Kind kind, QString name, QObject *parent) : QObject(parent), m_kind(kind), m_name(std::move(name)) {}
+
+Route *Route::withSource(const QUrl &url, const QVariantMap &props) {
+    m_source = url;
+    m_properties = props;
+    return this;
+}
+
+Route *Route::withComponent(QQmlComponent *component, const QVariantMap &props) {
+    m_component = component;
+    m_properties = props;
+    return this;
+}
+
+Route *Route::withState(QObject *state) {
+    m_state = state;
+    return this;
+}
+
+void Route::setInterceptsBack(bool on) {
+    if (on == m_intercepts) return;
+    m_intercepts = on;
+    emit interceptsBackChanged();
+}
+
+void Route::attach(QQuickItem *item) {
+    if (m_item == item) return;
+    m_item = item;
+    if (item && item->metaObject()->indexOfProperty("route") >= 0)
+        item->setProperty("route", QVariant::fromValue(this));
+    emit itemChanged();
+}
+
+bool Route::handleBack() {
+    if (m_backHandler && m_backHandler()) return true;
+    if (m_intercepts) {
+        emit backRequested();
+        return true;
+    }
+    return false;
+}
+
+RouteStack::RouteStack(QObject *parent) : QAbstractListModel(parent) {}
+
+int RouteStack::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : depth(); }
+
+QVariant RouteStack::data(const QModelIndex &index, int role) const {
+    Route *r = m_routes.value(index.row());
+    if (!r) return {};
+    switch (role) {
+    case RouteRole: return QVariant::fromValue(r);
+    case KindRole: return int(r->kind());
+    case ShownRole: return index.row() >= firstShown();
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> RouteStack::roleNames() const {
+    return {{RouteRole, "route"}, {KindRole, "kind"}, {ShownRole, "shown"}};
+}
+
+int RouteStack::lastPageBelow(int index) const {
+    for (int i = qMin(index, depth() - 1); i >= 0; --i)
+        if (m_routes[i]->kind() == Route::Page) return i;
+    return -1;
+}
+
+int RouteStack::firstShown() const { return qMax(0, lastPageBelow(depth() - 1)); }
+
+void RouteStack::remember(Route *covered) {
+    if (!covered || !m_window) return;
+    QQuickItem *focus = m_window->activeFocusItem();
+    if (covered->item() && inside(focus, covered->item())) covered->keepFocus(focus);
+}
+
+void RouteStack::restoreFocus(Route *route) {
+    QPointer<Route> r(route);
+    // After the next frame, once the uncovered route is drawn again.
+    Clock::get().afterNextFrame([r] {
+        if (!r || !r->item()) return;
+        QQuickItem *kept = r->keptFocus();
+        if (kept && kept->isVisible() && kept->isEnabled() && inside(kept, r->item())) {
+            kept->forceActiveFocus(Qt::OtherFocusReason);
+            return;
+        }
+        FocusMover::focusFirstIn(r->item());
+    }, this);
+    if (m_window) m_window->update();
+}
+
+void RouteStack::push(Route *route) {
+    if (!route) return;
+    route->setParent(this);
+    Route *below = top();
+    remember(below);
+    const int oldFirst = firstShown();
+    beginInsertRows({}, depth(), depth());
+    m_routes.append(route);
+    endInsertRows();
+    if (firstShown() != oldFirst && depth() > 1)
+        emit dataChanged(index(0), index(depth() - 2), {ShownRole});
+    emit depthChanged();
+    if (below && below->kind() == Route::Page && route->kind() == Route::Page) emit below->covered();
+}
+
+bool RouteStack::pop() {
+    if (depth() <= 1) return false;
+    Route *gone = m_routes.last();
+    beginRemoveRows({}, depth() - 1, depth() - 1);
+    m_routes.removeLast();
+    endRemoveRows();
+    emit dataChanged(index(0), index(depth() - 1), {ShownRole});
+    emit depthChanged();
+    Route *uncovered = top();
+    if (gone->kind() == Route::Page && uncovered->kind() == Route::Page) emit uncovered->uncovered();
+    emit gone->popped();
+    gone->deleteLater();
+    restoreFocus(uncovered);
+    return true;
+}
+
+void RouteStack::replace(Route *route) {
+    if (!route) return;
+    if (depth() == 0) {
+        push(route);
+        return;
+    }
+    route->setParent(this);
+    Route *gone = m_routes.last();
+    const int at = depth() - 1;
+    beginRemoveRows({}, at, at);
+    m_routes.removeLast();
+    endRemoveRows();
+    beginInsertRows({}, at, at);
+    m_routes.append(route);
+    endInsertRows();
+    emit dataChanged(index(0), index(at), {ShownRole});
+    emit depthChanged();
+    emit gone->popped();
+    gone->deleteLater();
+}
+
+void RouteStack::popToFirst() {
+    while (depth() > 1) pop();
+}
+
+bool RouteStack::maybePop() {
+    Route *r = top();
+    if (!r) return false;
+    if (r->handleBack()) return true;
+    return pop();
+}
+
+void RouteStack::pushPage(const QUrl &source, const QVariantMap &props, const QString &name) {
+    push((new Route(Route::Page, name))->withSource(source, props));
+}
+
+RouteStack *RouteStack::of(QQuickWindow *window) {
+    return window ? window->property(kRoutesProperty).value<RouteStack *>() : nullptr;
+}
+
+RouteStack *RouteStack::around(QQuickItem *item) {
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        const QVariant v = p->property(kRoutesProperty);
+        if (v.isValid()) return v.value<RouteStack *>();
+    }
+    return item ? of(item->window()) : nullptr;
+}
+
+void RouteStack::setWindow(QQuickWindow *window) {
+    m_window = window;
+    if (window) window->setProperty(kRoutesProperty, QVariant::fromValue(this));
+}
