@@ -44,7 +44,7 @@ void resetPeak() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const CatalogSizes sizes;
+    const CatalogSizes sizes = CatalogSizes::forBench();
     const QByteArray vod = generateVodStreams(sizes.vod, sizes.vodCats, sizes.seed);
     const QByteArray live = generateLiveStreams(sizes.live, sizes.liveCats, sizes.seed);
     const QByteArray series = generateSeries(sizes.series, sizes.seriesCats, sizes.seed);

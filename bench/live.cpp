@@ -36,7 +36,7 @@ void print(const char *name, double value, const char *unit) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int streams = 60000;
+    const int streams = CatalogSizes::forBench().live;
     const QStringList tags = builtInTags();
 
     auto parsed = parseCatalogPart(CatalogPart::live, generateLiveStreams(streams, 120));

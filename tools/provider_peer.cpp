@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
     QCommandLineParser cli;
     cli.setApplicationDescription("Loopback Xtream provider");
     cli.addHelpOption();
-    const CatalogSizes defaults;
+    const CatalogSizes defaults = CatalogSizes::forBench();
     auto intOption = [&](const char *name, const char *help, qint64 value) {
         QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help), "n", QString::number(value));
         cli.addOption(o);

@@ -119,11 +119,11 @@ const QStringList &NativePlayer::engineProperties() {
 }
 
 const QStringList &NativePlayer::observedProperties() {
-    static const QStringList names{
-        "pause",          "time-pos",          "duration",         "playlist-playing-pos",  "volume",
-        "speed",          "core-idle",         "paused-for-cache", "demuxer-cache-time",    "cache-buffering-state",
-        "audio-params",   "audio-bitrate",     "audio-device",     "audio-device-list",     "video-params",
-        "track-list",     "eof-reached",       "idle-active",      "sub-text",              "secondary-sub-text"};
+    static const QStringList names = [] {
+        QStringList out;
+        for (const auto &entry : propertyTable()) out.append(entry.first);
+        return out;
+    }();
     return names;
 }
 
@@ -246,11 +246,18 @@ QCoro::Task<> NativePlayer::stopLocked() {
     resetState();
 }
 
-QCoro::Task<> NativePlayer::open(Media media, bool play) {
-    auto keep = weak_from_this().lock();
+QCoro::Task<MpvLock::Guard> NativePlayer::lockUsable() {
+    // Checked again once the lock is ours: the player may have been disposed
+    // while this call waited its turn.
     ensureUsable();
     auto guard = co_await MpvLock::instance().acquire();
     ensureUsable();
+    co_return guard;
+}
+
+QCoro::Task<> NativePlayer::open(Media media, bool play) {
+    auto keep = weak_from_this().lock();
+    auto guard = co_await lockUsable();
     co_await stopLocked();
     const int paused = co_await m_engine->setProperty(kPause, QStringLiteral("yes"));
     Q_UNUSED(paused);
@@ -278,35 +285,27 @@ QCoro::Task<> NativePlayer::open(Media media, bool play) {
 
 QCoro::Task<> NativePlayer::stop() {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     co_await stopLocked();
 }
 
 QCoro::Task<> NativePlayer::play() {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("no"));
     Q_UNUSED(rc);
 }
 
 QCoro::Task<> NativePlayer::pause() {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("yes"));
     Q_UNUSED(rc);
 }
 
 QCoro::Task<> NativePlayer::seek(qint64 positionMs) {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     const QVariant seekCmd = seekCommand(positionMs);
     const EngineReply r = co_await m_engine->command(seekCmd);
     Q_UNUSED(r);
@@ -316,27 +315,21 @@ QCoro::Task<> NativePlayer::seek(qint64 positionMs) {
 
 QCoro::Task<> NativePlayer::setVolume(double volume) {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     const int rc = co_await m_engine->setProperty(QStringLiteral("volume"), QString::number(volume));
     Q_UNUSED(rc);
 }
 
 QCoro::Task<> NativePlayer::setRate(double rate) {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     const int rc = co_await m_engine->setProperty(QStringLiteral("speed"), QString::number(rate));
     Q_UNUSED(rc);
 }
 
 QCoro::Task<> NativePlayer::setVideoTrack(VideoTrack track) {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     const int rc = co_await m_engine->setProperty(QStringLiteral("vid"), track.id);
     Q_UNUSED(rc);
     m_state.track.video = track;
@@ -345,9 +338,7 @@ QCoro::Task<> NativePlayer::setVideoTrack(VideoTrack track) {
 
 QCoro::Task<> NativePlayer::setAudioTrack(AudioTrack track) {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     const int rc = co_await m_engine->setProperty(QStringLiteral("aid"), track.id);
     Q_UNUSED(rc);
     m_state.track.audio = track;
@@ -356,9 +347,7 @@ QCoro::Task<> NativePlayer::setAudioTrack(AudioTrack track) {
 
 QCoro::Task<> NativePlayer::setSubtitleTrack(SubtitleTrack track) {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     const int rc = co_await m_engine->setProperty(QStringLiteral("sid"), track.id);
     Q_UNUSED(rc);
     m_state.track.subtitle = track;
@@ -367,9 +356,7 @@ QCoro::Task<> NativePlayer::setSubtitleTrack(SubtitleTrack track) {
 
 QCoro::Task<> NativePlayer::dispose() {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     m_disposed = true;
     m_group = 0;
     co_await PlatformPlayer::dispose();
@@ -379,9 +366,7 @@ QCoro::Task<> NativePlayer::dispose() {
 
 QCoro::Task<int> NativePlayer::setProperties(QList<std::pair<QString, QString>> properties) {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     int applied = 0;
     for (const auto &[name, value] : properties) {
         const int rc = co_await m_engine->setProperty(name, value);
@@ -396,9 +381,7 @@ QCoro::Task<int> NativePlayer::setProperties(QList<std::pair<QString, QString>> 
 
 QCoro::Task<QList<std::optional<QVariant>>> NativePlayer::readProperties(QStringList names) {
     auto keep = weak_from_this().lock();
-    ensureUsable();
-    auto guard = co_await MpvLock::instance().acquire();
-    ensureUsable();
+    auto guard = co_await lockUsable();
     QList<std::optional<QVariant>> out;
     for (const QString &name : names) {
         auto v = co_await m_engine->getProperty(name);
@@ -468,97 +451,129 @@ void NativePlayer::updateBuffering() {
     m_stream->pushBuffering(b);
 }
 
+// Every observed engine property and what its change does to the state record.
+// The table is the observed list too, so the two cannot drift apart.
+const std::vector<std::pair<QString, NativePlayer::PropertyHandler>> &NativePlayer::propertyTable() {
+    static const std::vector<std::pair<QString, PropertyHandler>> table{
+        {QStringLiteral("pause"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            self.m_pause = has ? value.toBool() : true;
+            self.setPlaying(!self.m_pause);
+            self.updateBuffering();
+        }},
+        {QStringLiteral("time-pos"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            if (!has) return;
+            self.m_state.positionMs = qMax<qint64>(0, secondsToMs(value));
+            self.m_stream->pushPosition(self.m_state.positionMs);
+        }},
+        {QStringLiteral("duration"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            if (!has) return;
+            self.m_state.durationMs = qMax<qint64>(0, secondsToMs(value));
+            self.m_stream->pushDuration(self.m_state.durationMs);
+        }},
+        {QStringLiteral("playlist-playing-pos"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            if (!has || value.toLongLong() < 0) return;
+            self.m_state.playlist.index = int(value.toLongLong());
+            self.m_stream->pushPlaylist(self.m_state.playlist);
+        }},
+        {QStringLiteral("volume"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            if (!has) return;
+            self.m_state.volume = value.toDouble();
+            self.m_stream->pushVolume(self.m_state.volume);
+        }},
+        {QStringLiteral("speed"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            if (!has) return;
+            self.m_state.rate = value.toDouble();
+            self.m_stream->pushRate(self.m_state.rate);
+        }},
+        {QStringLiteral("core-idle"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            self.m_coreIdle = has && value.toBool();
+            self.updateBuffering();
+        }},
+        {QStringLiteral("paused-for-cache"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            self.m_pausedForCache = has && value.toBool();
+            self.updateBuffering();
+        }},
+        {QStringLiteral("demuxer-cache-time"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            if (!has) return;
+            self.m_state.bufferMs = qMax<qint64>(0, secondsToMs(value));
+            self.m_stream->pushBuffer(self.m_state.bufferMs);
+        }},
+        {QStringLiteral("cache-buffering-state"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            if (!has) return;
+            self.m_state.bufferingPercentage = value.toDouble();
+            self.m_stream->pushBufferingPercentage(self.m_state.bufferingPercentage);
+        }},
+        {QStringLiteral("audio-params"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            const QVariantMap m = value.toMap();
+            AudioParams p{m.value("format").toString(), m.value("samplerate").toInt(), m.value("channels").toString(),
+                              m.value("channel-count").toInt(), m.value("hr-channels").toString()};
+            self.m_state.audioParams = p;
+            self.m_stream->pushAudioParams(p);
+        }},
+        {QStringLiteral("audio-bitrate"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            self.m_state.audioBitrate = has ? std::optional<double>(value.toDouble()) : std::nullopt;
+            self.m_stream->pushAudioBitrate(self.m_state.audioBitrate);
+        }},
+        {QStringLiteral("audio-device"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            if (!has) return;
+            AudioDevice d{value.toString(), {}};
+            for (const auto &known : self.m_state.audioDevices)
+                if (known.name == d.name) d.description = known.description;
+            self.m_state.audioDevice = d;
+            self.m_stream->pushAudioDevice(d);
+        }},
+        {QStringLiteral("audio-device-list"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            QList<AudioDevice> list;
+            for (const QVariant &v : value.toList()) {
+                const QVariantMap m = v.toMap();
+                list.append(AudioDevice{m.value("name").toString(), m.value("description").toString()});
+            }
+            if (list.isEmpty()) list.append(AudioDevice{});
+            self.m_state.audioDevices = list;
+            self.m_stream->pushAudioDevices(list);
+        }},
+        {QStringLiteral("video-params"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            const VideoParams p = has ? videoParamsOf(value.toMap()) : VideoParams{};
+            self.m_state.videoParams = p;
+            self.m_stream->pushVideoParams(p);
+            std::optional<int> w, h;
+            if (p.dw > 0 && p.dh > 0) {
+                const bool turned = p.rotate % 180 != 0;
+                w = turned ? p.dh : p.dw;
+                h = turned ? p.dw : p.dh;
+            }
+            self.m_state.width = w;
+            self.m_state.height = h;
+            self.m_stream->pushWidth(w);
+            self.m_stream->pushHeight(h);
+        }},
+        {QStringLiteral("track-list"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            self.m_state.tracks = tracksOf(value.toList());
+            self.m_stream->pushTracks(self.m_state.tracks);
+        }},
+        {QStringLiteral("eof-reached"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            self.m_eof = has && value.toBool();
+            self.m_state.completed = self.m_eof;
+            self.m_stream->pushCompleted(self.m_eof);
+            if (self.m_eof) self.setPlaying(false);
+            self.updateBuffering();
+        }},
+        {QStringLiteral("sub-text"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            const int i = 0;
+            self.m_state.subtitle[i] = has ? value.toString() : QString();
+            self.m_stream->pushSubtitle(self.m_state.subtitle);
+        }},
+        {QStringLiteral("secondary-sub-text"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
+            const int i = 1;
+            self.m_state.subtitle[i] = has ? value.toString() : QString();
+            self.m_stream->pushSubtitle(self.m_state.subtitle);
+        }},
+        {QStringLiteral("idle-active"), [](NativePlayer &, const QVariant &, bool) {}},
+    };
+    return table;
+}
+
 void NativePlayer::onProperty(const QString &name, const QVariant &value) {
-    const bool has = value.isValid();
-    if (name == QLatin1String("pause")) {
-        m_pause = has ? value.toBool() : true;
-        setPlaying(!m_pause);
-        updateBuffering();
-    } else if (name == QLatin1String("time-pos")) {
-        if (!has) return;
-        m_state.positionMs = qMax<qint64>(0, secondsToMs(value));
-        m_stream->pushPosition(m_state.positionMs);
-    } else if (name == QLatin1String("duration")) {
-        if (!has) return;
-        m_state.durationMs = qMax<qint64>(0, secondsToMs(value));
-        m_stream->pushDuration(m_state.durationMs);
-    } else if (name == QLatin1String("playlist-playing-pos")) {
-        if (!has || value.toLongLong() < 0) return;
-        m_state.playlist.index = int(value.toLongLong());
-        m_stream->pushPlaylist(m_state.playlist);
-    } else if (name == QLatin1String("volume")) {
-        if (!has) return;
-        m_state.volume = value.toDouble();
-        m_stream->pushVolume(m_state.volume);
-    } else if (name == QLatin1String("speed")) {
-        if (!has) return;
-        m_state.rate = value.toDouble();
-        m_stream->pushRate(m_state.rate);
-    } else if (name == QLatin1String("core-idle")) {
-        m_coreIdle = has && value.toBool();
-        updateBuffering();
-    } else if (name == QLatin1String("paused-for-cache")) {
-        m_pausedForCache = has && value.toBool();
-        updateBuffering();
-    } else if (name == QLatin1String("demuxer-cache-time")) {
-        if (!has) return;
-        m_state.bufferMs = qMax<qint64>(0, secondsToMs(value));
-        m_stream->pushBuffer(m_state.bufferMs);
-    } else if (name == QLatin1String("cache-buffering-state")) {
-        if (!has) return;
-        m_state.bufferingPercentage = value.toDouble();
-        m_stream->pushBufferingPercentage(m_state.bufferingPercentage);
-    } else if (name == QLatin1String("audio-params")) {
-        const QVariantMap m = value.toMap();
-        AudioParams p{m.value("format").toString(), m.value("samplerate").toInt(), m.value("channels").toString(),
-                      m.value("channel-count").toInt(), m.value("hr-channels").toString()};
-        m_state.audioParams = p;
-        m_stream->pushAudioParams(p);
-    } else if (name == QLatin1String("audio-bitrate")) {
-        m_state.audioBitrate = has ? std::optional<double>(value.toDouble()) : std::nullopt;
-        m_stream->pushAudioBitrate(m_state.audioBitrate);
-    } else if (name == QLatin1String("audio-device")) {
-        if (!has) return;
-        AudioDevice d{value.toString(), {}};
-        for (const auto &known : m_state.audioDevices)
-            if (known.name == d.name) d.description = known.description;
-        m_state.audioDevice = d;
-        m_stream->pushAudioDevice(d);
-    } else if (name == QLatin1String("audio-device-list")) {
-        QList<AudioDevice> list;
-        for (const QVariant &v : value.toList()) {
-            const QVariantMap m = v.toMap();
-            list.append(AudioDevice{m.value("name").toString(), m.value("description").toString()});
-        }
-        if (list.isEmpty()) list.append(AudioDevice{});
-        m_state.audioDevices = list;
-        m_stream->pushAudioDevices(list);
-    } else if (name == QLatin1String("video-params")) {
-        const VideoParams p = has ? videoParamsOf(value.toMap()) : VideoParams{};
-        m_state.videoParams = p;
-        m_stream->pushVideoParams(p);
-        std::optional<int> w, h;
-        if (p.dw > 0 && p.dh > 0) {
-            const bool turned = p.rotate % 180 != 0;
-            w = turned ? p.dh : p.dw;
-            h = turned ? p.dw : p.dh;
-        }
-        m_state.width = w;
-        m_state.height = h;
-        m_stream->pushWidth(w);
-        m_stream->pushHeight(h);
-    } else if (name == QLatin1String("track-list")) {
-        m_state.tracks = tracksOf(value.toList());
-        m_stream->pushTracks(m_state.tracks);
-    } else if (name == QLatin1String("eof-reached")) {
-        m_eof = has && value.toBool();
-        m_state.completed = m_eof;
-        m_stream->pushCompleted(m_eof);
-        if (m_eof) setPlaying(false);
-        updateBuffering();
-    } else if (name == QLatin1String("sub-text") || name == QLatin1String("secondary-sub-text")) {
-        const int i = name == QLatin1String("sub-text") ? 0 : 1;
-        m_state.subtitle[i] = has ? value.toString() : QString();
-        m_stream->pushSubtitle(m_state.subtitle);
-    }
+    for (const auto &[known, handler] : propertyTable())
+        if (known == name) return handler(*this, value, value.isValid());
 }

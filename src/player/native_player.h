@@ -6,11 +6,13 @@
 // previous file has ended.
 
 #include "player/engine.h"
+#include "player/mpv_lock.h"
 #include "player/platform_player.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 class Latch;
@@ -72,6 +74,9 @@ private:
     void ensureUsable() const;
     void onEvent(const EngineEvent &e);
     void onProperty(const QString &name, const QVariant &value);
+    using PropertyHandler = void (*)(NativePlayer &self, const QVariant &value, bool has);
+    static const std::vector<std::pair<QString, PropertyHandler>> &propertyTable();
+    QCoro::Task<MpvLock::Guard> lockUsable();
     void updateBuffering();
     void resetState();
     void setPlaying(bool v);

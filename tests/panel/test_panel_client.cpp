@@ -54,6 +54,9 @@ QStringList keysOf(const ordered_json &o) {
 }
 } // namespace
 
+Q_DECLARE_METATYPE(ordered_json)
+Q_DECLARE_METATYPE(PanelScript)
+
 class TestPanelClient : public QObject {
     Q_OBJECT
 private slots:
@@ -411,8 +414,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(ordered_json)
-Q_DECLARE_METATYPE(PanelScript)
 
 QTEST_GUILESS_MAIN(TestPanelClient)
 #include "test_panel_client.moc"

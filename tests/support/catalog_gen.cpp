@@ -560,3 +560,7 @@ GeneratedCatalog generateCatalog(const CatalogSizes &sizes) {
     c.series = generateSeries(sizes.series, sizes.seriesCats, sizes.seed);
     return c;
 }
+
+CatalogSizes CatalogSizes::forBench() {
+    return qEnvironmentVariableIsSet("QUNO_BENCH_SMALL") ? small() : CatalogSizes{};
+}

@@ -23,6 +23,9 @@ struct CatalogSizes {
     std::uint64_t seed = 1;
 
     static CatalogSizes small() { return {300, 12, 800, 10, 120, 8, 1}; }
+    // What benchmarks run on: the full sizes, or the small ones when
+    // QUNO_BENCH_SMALL is set (the test run builds and runs every benchmark once).
+    static CatalogSizes forBench();
 };
 
 // One part's reply as the provider sends it: a JSON array of rows.
