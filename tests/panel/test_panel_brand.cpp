@@ -222,9 +222,9 @@ private slots:
         };
         auto task = flow();
         QTRY_COMPARE(panel.server.requests().size(), 2);
-        QTest::qWait(20);
+        settleEvents();
         guard.clock.advance(4999);
-        QTest::qWait(20);
+        settleEvents();
         QVERIFY(!got);
         guard.clock.advance(1);
         QTRY_VERIFY(got.has_value());

@@ -384,9 +384,9 @@ private slots:
         };
         auto task = flow();
         QTRY_COMPARE(p.peer.calls(0).size(), 1);
-        QTest::qWait(30);
+        settleEvents();
         guard.clock.advance(7999);
-        QTest::qWait(30);
+        settleEvents();
         QVERIFY(!got);
         QCOMPARE(p.peer.calls(1).size(), 0);
         guard.clock.advance(1);

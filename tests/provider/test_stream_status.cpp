@@ -105,7 +105,7 @@ private slots:
         bool done = false;
         auto task = checkInto(base + path, &out, &done, timeoutMs);
         QTRY_VERIFY(server.requests().size() > 0 && server.requests().last().path == path);
-        QTest::qWait(30);
+        settleEvents();
         guard.clock.advance(timeoutMs - 1);
         QVERIFY(!done);
         guard.clock.advance(1);

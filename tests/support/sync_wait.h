@@ -58,3 +58,13 @@ T syncWait(QCoro::Task<T> task, int realTimeoutMs = 30000) {
     if (owned->error) std::rethrow_exception(owned->error);
     if constexpr (!std::is_void_v<T>) return std::move(*owned->value);
 }
+
+// Runs what is already queued on the loop (posted calls, replies that have
+// arrived) without waiting in real time: after a fake-clock advance, whatever
+// the advance set off has happened once this returns.
+inline void settleEvents() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
