@@ -90,6 +90,8 @@ struct SessionFixture {
         if (panel.addBase(tlsPanel) < 0) qFatal("panel peer did not start");
         provider.start();
         provider.useGeneratedCatalog(CatalogSizes::small());
+        // Answered, so that a ping never turns the base plain-only (an unscripted path answers 404).
+        panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
         options.panelBases = panel.bases();
         options.panelSsl = panel.clientSsl();
         options.brandSource.address.clear();
