@@ -1,5 +1,6 @@
 #include "ui/kit/route_stack.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -17,6 +18,8 @@ class TestUiRoutes : public QObject {
 private slots:
     void pushPopReplace() {
         RouteStack s;
+        // The view renders the stack as a list model: every change must keep it a sound one.
+        QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
         s.push(page("home"));
         s.push(page("live"));
         s.push(page("player"));
