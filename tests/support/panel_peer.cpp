@@ -58,6 +58,7 @@ struct PanelPeer::Base {
     QHash<QString, PanelScript> v2;
     QHash<QString, PanelScript> plain;
     QList<PanelPeerCall> calls;
+    LoopbackHttpServer::Handler files;
 };
 
 namespace {
@@ -141,6 +142,9 @@ QStringList PanelPeer::bases() const {
 
 LoopbackHttpServer &PanelPeer::server(int index) { return m_bases[size_t(index)]->server; }
 void PanelPeer::setKnowsV2(int index, bool knows) { m_bases[size_t(index)]->knowsV2 = knows; }
+void PanelPeer::serveFiles(int index, LoopbackHttpServer::Handler handler) {
+    m_bases[size_t(index)]->files = std::move(handler);
+}
 void PanelPeer::setKnowsPlain(int index, bool knows) { m_bases[size_t(index)]->knowsPlain = knows; }
 
 void PanelPeer::script(int index, const QString &path, PanelScript s) {
@@ -173,6 +177,7 @@ QSslConfiguration PanelPeer::clientSsl() const { return testCertificate().client
 
 ServedReply PanelPeer::handle(Base &b, const ServedRequest &req) {
     const ServedReply notFound = ServedReply::json(R"({"status":"error","code":"not_found"})", 404);
+    if (!req.path.startsWith("/api/") && b.files) return b.files(req);
     if (req.method != "POST" || !req.path.startsWith("/api/")) return notFound;
     QString path = req.path.mid(4);
     PanelPeerCall call;

@@ -77,6 +77,10 @@ public:
     void scriptV2(int index, const QString &path, PanelScript s);
     void scriptPlain(int index, const QString &path, PanelScript s);
 
+    // Answers the base's requests outside "/api/" (files such as update
+    // downloads); without a handler they get 404 and are not recorded as calls.
+    void serveFiles(int index, LoopbackHttpServer::Handler handler);
+
     const QList<PanelPeerCall> &calls(int index) const;
     int totalCalls() const;
     void clearCalls();
