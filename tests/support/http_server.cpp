@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 const char *reasonFor(int status) {
     switch (status) {
@@ -143,6 +145,11 @@ void LoopbackHttpServer::accept(QTcpSocket *socket) {
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
+void ReplyGate::open() {
+    m_open = true;
+    for (auto &send : std::exchange(m_waiting, {})) send();
+}
+
 void LoopbackHttpServer::respond(QTcpSocket *socket, const ServedRequest &req) {
     ServedReply reply = m_handler ? m_handler(req) : ServedReply::text("no handler", 500);
     QPointer<QTcpSocket> sock(socket);
@@ -201,7 +208,16 @@ void LoopbackHttpServer::respond(QTcpSocket *socket, const ServedRequest &req) {
         for (qsizetype off = 0; off < reply.body.size(); off += slice) sock->write(reply.body.mid(off, slice));
         finish();
     };
-    if (reply.delayMs > 0) {
+    if (reply.gate && !reply.gate->isOpen()) {
+        reply.gate->hold([sock, send, delayMs = reply.delayMs] {
+            if (!sock) return;
+            if (delayMs > 0) {
+                QTimer::singleShot(delayMs, sock, send);
+            } else {
+                send();
+            }
+        });
+    } else if (reply.delayMs > 0) {
         QTimer::singleShot(reply.delayMs, sock, send);
     } else {
         send();

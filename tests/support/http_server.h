@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct ServedRequest {
     QByteArray method;
@@ -24,6 +25,20 @@ struct ServedRequest {
     QHash<QByteArray, QByteArray> headers;  // lower-case names
     QByteArray body;
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+};
+
+// Holds the replies that carry it until opened, so a test can keep a request
+// in flight for as long as it needs.
+class ReplyGate {
+public:
+    void open();
+    bool isOpen() const { return m_open; }
+    int held() const { return int(m_waiting.size()); }
+    void hold(std::function<void()> send) { m_waiting.push_back(std::move(send)); }
+
+private:
+    bool m_open = false;
+    std::vector<std::function<void()>> m_waiting;
 };
 
 struct ServedReply {
@@ -36,6 +51,7 @@ struct ServedReply {
     bool hang = false;        // send the headers and half the body, then stall forever
     bool dropConnection = false;  // close without any reply
     bool truncate = false;    // announce the full length, send half, close
+    std::shared_ptr<ReplyGate> gate;  // sent only once the gate is open
 
     static ServedReply json(const QByteArray &body, int status = 200);
     static ServedReply text(const QByteArray &body, int status = 200,

@@ -58,6 +58,13 @@ struct PanelPeer::Base {
     QHash<QString, PanelScript> v2;
     QHash<QString, PanelScript> plain;
     QList<PanelPeerCall> calls;
+    struct When {
+        QString path;
+        std::string field;
+        ordered_json value;
+        PanelScript script;
+    };
+    QList<When> when;
     LoopbackHttpServer::Handler files;
 };
 
@@ -78,6 +85,7 @@ ServedReply withFaults(ServedReply r, const PanelScript &s) {
     r.hang = s.hang;
     r.dropConnection = s.dropConnection;
     r.truncate = s.truncate;
+    r.gate = s.gate;
     if (!s.location.isEmpty()) r.withHeader("Location", s.location);
     return r;
 }
@@ -156,6 +164,43 @@ void PanelPeer::scriptPlain(int index, const QString &path, PanelScript s) {
     m_bases[size_t(index)]->plain[path] = std::move(s);
 }
 
+void PanelPeer::scriptWhen(int index, const QString &path, const std::string &field, ordered_json value,
+                           PanelScript s) {
+    auto &when = m_bases[size_t(index)]->when;
+    for (auto &w : when) {
+        if (w.path == path && w.field == field && w.value == value) {
+            w.script = std::move(s);
+            return;
+        }
+    }
+    when.append(Base::When{path, field, std::move(value), std::move(s)});
+}
+
+QList<PanelPeerCall> PanelPeer::callsTo(const QString &path) const {
+    QList<PanelPeerCall> out;
+    for (const auto &b : m_bases)
+        for (const auto &c : b->calls)
+            if (c.path == path) out.append(c);
+    return out;
+}
+
+ordered_json sportsReply(ordered_json data, ordered_json meta) {
+    ordered_json body = {{"status", "ok"}, {"data", std::move(data)}};
+    if (!meta.is_null()) body["meta"] = std::move(meta);
+    return body;
+}
+
+ordered_json panelErrorReply(const std::string &code) {
+    ordered_json body = {{"status", "error"}};
+    if (!code.empty()) body["code"] = code;
+    return body;
+}
+
+ordered_json personSearchReply(ordered_json movies, ordered_json series, bool available) {
+    return {{"status", "ok"},
+            {"data", {{"available", available}, {"movies", std::move(movies)}, {"series", std::move(series)}}}};
+}
+
 const QList<PanelPeerCall> &PanelPeer::calls(int index) const { return m_bases[size_t(index)]->calls; }
 
 int PanelPeer::totalCalls() const {
@@ -201,8 +246,12 @@ ServedReply PanelPeer::handle(Base &b, const ServedRequest &req) {
     b.calls.append(call);
 
     auto &table = call.v2 ? b.v2 : b.plain;
-    if ((call.v2 && !b.knowsV2) || (!call.v2 && !b.knowsPlain) || !table.contains(path)) return notFound;
-    PanelScript &s = table[path];
+    PanelScript *keyed = nullptr;
+    for (auto &w : b.when)
+        if (w.path == path && call.data.is_object() && call.data.contains(w.field) && call.data[w.field] == w.value)
+            keyed = &w.script;
+    if ((call.v2 && !b.knowsV2) || (!call.v2 && !b.knowsPlain) || (!keyed && !table.contains(path))) return notFound;
+    PanelScript &s = keyed ? *keyed : table[path];
 
     if (call.v2 && s.clockSkews > 0) {
         --s.clockSkews;

@@ -39,6 +39,7 @@ struct PanelScript {
     bool hang = false;
     bool dropConnection = false;
     bool truncate = false;
+    std::shared_ptr<ReplyGate> gate;  // the reply waits until the gate opens
 
     static PanelScript reply(nlohmann::ordered_json body, int status = 200) {
         PanelScript s;
@@ -81,7 +82,15 @@ public:
     // downloads); without a handler they get 404 and are not recorded as calls.
     void serveFiles(int index, LoopbackHttpServer::Handler handler);
 
+    // A script for the requests of `path` whose body has `field` equal to
+    // `value` (the "/sports" queries by "op"); it goes before the path's own.
+    void scriptWhen(int index, const QString &path, const std::string &field, nlohmann::ordered_json value,
+                    PanelScript s);
+
     const QList<PanelPeerCall> &calls(int index) const;
+    // Every base's calls of one path (both routes), in the order of the bases.
+    QList<PanelPeerCall> callsTo(const QString &path) const;
+    int count(const QString &path) const { return int(callsTo(path).size()); }
     int totalCalls() const;
     void clearCalls();
 
@@ -101,6 +110,16 @@ private:
     std::unique_ptr<PanelEnvelope> m_envelope;
     qint64 m_ahead = 0;
 };
+
+// Reply bodies of the panel's data calls.
+// "/sports": {"status": "ok", "data": ..., "meta": ...}; a null meta is left out.
+nlohmann::ordered_json sportsReply(nlohmann::ordered_json data, nlohmann::ordered_json meta = {{"ttl", 60}});
+// {"status": "error", "code": ...}; an empty code is left out.
+nlohmann::ordered_json panelErrorReply(const std::string &code);
+// "/person_search": {"status": "ok", "data": {"available": ..., "movies": [...], "series": [...]}};
+// picks as [{"id", "title", "original_title", "year"}].
+nlohmann::ordered_json personSearchReply(nlohmann::ordered_json movies, nlohmann::ordered_json series,
+                                         bool available = true);
 
 // A P-256 key made at test time with the OpenSSL API, signing brand
 // descriptions the way the publisher does (base64 of r and s, 32 bytes each).
