@@ -1,11 +1,7 @@
 #pragma once
 // One background job at a time for heavy parsing (catalogue parts, cache reads).
 // The result comes back to the main loop through a queued call that sets a Latch.
-//
-// Callers: build the job in a named variable, never inside the awaited call
-// (GCC 12 destroys such temporaries twice):
-//   auto job = [bytes] { return parse(bytes); };
-//   auto result = co_await runInBackground(std::move(job));
+// Callers build the job in a named variable (the GCC 12 rule in base/tasks.h).
 
 #include "base/latch.h"
 
@@ -36,7 +32,7 @@ QCoro::Task<std::invoke_result_t<F>> runInBackground(F fn) {
     using R = std::invoke_result_t<F>;
     auto value = std::make_shared<std::optional<R>>();
     auto job = std::make_shared<backgrounddetail::Job>();
-    // GCC 12 destroys a temporary built inside a co_await expression twice: name everything first.
+    // Everything named first (the GCC 12 rule in base/tasks.h).
     std::function<void()> work = [fn = std::move(fn), value]() mutable { value->emplace(fn()); };
     QCoro::Task<> running = backgrounddetail::runJob(std::move(work), job);
     co_await std::move(running);

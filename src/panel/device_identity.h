@@ -17,7 +17,7 @@
 class KvStore;
 
 // Where an address may come from besides the stored one; the desktop has neither.
-// (Not an aggregate: GCC 12 mishandles aggregate temporaries passed to coroutines.)
+// (Not an aggregate: the GCC 12 rule in base/tasks.h.)
 struct DeviceSources {
     DeviceSources() {}
     std::function<QCoro::Task<std::optional<QString>>()> webHostMac = &PlatformInfo::webHostMac;

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// Not an aggregate: GCC 12 mishandles aggregate temporaries inside coroutines.
+// Not an aggregate: the GCC 12 rule in base/tasks.h.
 struct PanelResponse {
     PanelResponse() = default;
     PanelResponse(const PanelResponse &) = default;

@@ -16,7 +16,7 @@ FakeEngine::FakeEngine() {
 FakeEngine::~FakeEngine() = default;
 
 namespace {
-// Outside the coroutines: GCC 12 mishandles brace-initialised lists of Qt values in them.
+// Outside the coroutines (the GCC 12 rule in base/tasks.h).
 QVariant entryReply(qint64 entry) {
     QVariantMap m;
     m.insert(QStringLiteral("playlist_entry_id"), entry);

@@ -22,8 +22,7 @@ QVariant commandOf(const QStringList &parts) {
     return list;
 }
 
-// Coroutine bodies here build no brace-initialised lists of Qt values: GCC 12
-// destroys the backing array of such a list twice inside a coroutine.
+// Braced lists are built here, outside the coroutines (the GCC 12 rule in base/tasks.h).
 QVariant stopCommand() { return commandOf(QStringList{QStringLiteral("stop")}); }
 QVariant clearCommand() { return commandOf(QStringList{QStringLiteral("playlist-clear")}); }
 QVariant seekCommand(qint64 positionMs) {

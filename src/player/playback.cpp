@@ -10,7 +10,7 @@ std::shared_ptr<NativePlayer> nativeOf(const std::shared_ptr<Player> &player) {
     if (!player || !player->isNative()) return nullptr;
     return std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
 }
-// Built outside the coroutines: GCC 12 mishandles brace-initialised lists of Qt values in them.
+// Built outside the coroutines (the GCC 12 rule in base/tasks.h).
 QStringList decoderListName() { return QStringList{QStringLiteral("decoder-list")}; }
 QList<std::pair<QString, QString>> outputProperties(const PlaybackTuning &t) {
     QList<std::pair<QString, QString>> props;

@@ -12,8 +12,7 @@ Player::~Player() {
     if (!native->disposed()) runDetached(native->dispose(), QStringLiteral("player"));
 }
 
-// Plain forwarding, not coroutines: GCC 12 destroys a temporary argument twice when a
-// coroutine is called with it inside a co_await. The back ends keep themselves alive
+// Plain forwarding, not coroutines (the GCC 12 rule in base/tasks.h). The back ends keep themselves alive
 // while an operation runs, so the Player may go first.
 QCoro::Task<> Player::open(Media media, bool play) { return m_platformPlayer->open(std::move(media), play); }
 QCoro::Task<> Player::stop() { return m_platformPlayer->stop(); }

@@ -2,7 +2,7 @@
 // The player every playing screen holds: a thin facade over exactly one back
 // end, chosen when it is built and never changed. Operations are asynchronous
 // and complete when the back end has done the work. From a coroutine, pass a named
-// Media: GCC 12 destroys a temporary built inside a co_await expression twice.
+// Media (the GCC 12 rule in base/tasks.h).
 
 #include "player/video_mode.h"
 #include "player/platform_player.h"

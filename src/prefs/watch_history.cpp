@@ -113,8 +113,8 @@ std::optional<WatchEntry> AppPrefs::findSeries(const QString &seriesId) const {
     return std::nullopt;
 }
 
-// The public entry points build their job outside any coroutine frame: GCC 12
-// miscompiles lambdas that copy a coroutine's reference parameters.
+// The public entry points build their job outside any coroutine frame (the GCC 12
+// rule in base/tasks.h).
 QCoro::Task<> AppPrefs::saveHistory(const WatchEntry &entry) {
     if (entry.id.isEmpty()) return readyTask();
     return inHistoryQueue([this, entry] { return writeHistory(entry); });

@@ -7,10 +7,7 @@
 // Every flow remembers the generation it started in and drops its result once
 // stop() (or a newer open) has raised it. Main loop only.
 //
-// Pass callbacks as named variables, never as lambdas written inside the
-// co_await expression: GCC 12 destroys such temporaries twice.
-//   ListSync::CountFn onCount = [this](const QString &part, qsizetype n) { ... };
-//   auto catalog = co_await sync.open(client, onArrived, onCount);
+// Pass callbacks as named variables (the GCC 12 rule in base/tasks.h).
 
 #include "provider/catalog.h"
 #include "provider/catalog_cache.h"
