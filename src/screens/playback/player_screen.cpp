@@ -1,0 +1,39 @@
+#include "screens/playback/player_screen.h"
+
+#include "session/app_session.h"
+#include "ui/kit/route_stack.h"
+
+#include <QPointer>
+
+PlayerScreenEnv playerScreenEnv(AppSession &session) {
+    PlayerScreenEnv env;
+    env.prefs = &session.prefs();
+    env.log = &session.log();
+    QPointer<AppSession> s(&session);
+    env.notify = [s] {
+        if (s) s->notify();
+    };
+    env.tv = session.platform().isTv;
+    return env;
+}
+
+Route *makePlayerRoute(PlayRequest request, PlayerScreenEnv env) {
+    auto *route = new Route(Route::Page, QStringLiteral("player"));
+    auto *state = new PlayerScreenState(std::move(request), std::move(env), route);
+    QVariantMap props;
+    props.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
+    route->withSource(QUrl(QString::fromLatin1(kPlayerScreenQml)), props);
+    route->withState(state);
+    route->setInterceptsBack(true);
+    QObject::connect(route, &Route::backRequested, state, &PlayerScreenState::handleBack);
+    QObject::connect(route, &Route::covered, state, [state] { state->setRouteCurrent(false); });
+    QObject::connect(route, &Route::uncovered, state, [state] { state->setRouteCurrent(true); });
+    QObject::connect(route, &Route::popped, state, &PlayerScreenState::dispose);
+    QPointer<Route> self(route);
+    QObject::connect(state, &PlayerScreenState::popRequested, route, [self] {
+        if (!self) return;
+        RouteStack *routes = self->item() ? RouteStack::around(self->item()) : nullptr;
+        if (routes && routes->top() == self) routes->pop();
+    });
+    return route;
+}

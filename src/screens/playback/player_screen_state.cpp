@@ -1,0 +1,1233 @@
+#include "screens/playback/player_screen_state.h"
+
+#include "base/app_log.h"
+#include "base/platform_info.h"
+#include "base/tasks.h"
+#include "player/playback.h"
+#include "player/resolution.h"
+#include "player/video_output.h"
+#include "player/vod_warm.h"
+#include "prefs/app_prefs.h"
+#include "provider/details.h"
+#include "provider/stream_status.h"
+#include "ui/kit/date_text.h"
+#include "ui/kit/ui_strings.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace {
+const QString kPlace = QStringLiteral("player");
+
+// For the on-demand player: the title and hint by what the connectivity probe said.
+QString errorTitle(std::optional<bool> online) {
+    if (!online) return ::tr(QStringLiteral("play_error"));
+    return ::tr(*online ? QStringLiteral("fl_err_video_off") : QStringLiteral("fl_err_offline"));
+}
+std::optional<QString> errorHintOf(std::optional<bool> online) {
+    if (!online) return std::nullopt;
+    return ::tr(*online ? QStringLiteral("fl_err_off_hint") : QStringLiteral("fl_err_offline_hint"));
+}
+
+bool isSelectKey(int key) {
+    return key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+bool isArrowKey(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+Media mediaOf(const QString &url, qint64 startMs) {
+    Media m;
+    m.uri = url;
+    if (startMs >= 1) m.startMs = startMs;
+    return m;
+}
+
+QVariantMap sheetRow(const QString &label, bool checked) {
+    QVariantMap row;
+    row.insert(QStringLiteral("label"), label);
+    row.insert(QStringLiteral("checked"), checked);
+    return row;
+}
+} // namespace
+
+PlayerScreenState::PlayerScreenState(PlayRequest request, PlayerScreenEnv env, QObject *parent)
+    : QObject(parent), m_env(std::move(env)), m_req(std::move(request)) {
+    if (!m_env.online) m_env.online = [] { return PlatformInfo::online(); };
+    m_limitCheck = std::make_shared<Latch>();
+    m_limitCheck->set();
+}
+
+PlayerScreenState::~PlayerScreenState() { dispose(); }
+
+bool PlayerScreenState::isNativeLike() const { return m_p && m_p->isNative(); }
+
+bool PlayerScreenState::currentFor(int g) const {
+    return !m_gone && m_gen == g && m_wantPlay && !m_background && !m_failed && (!m_error || m_late);
+}
+
+void PlayerScreenState::log(const QString &text) {
+    if (m_env.log) m_env.log->add(AppLogKind::Player, text, std::nullopt, kPlace);
+}
+
+void PlayerScreenState::toast(const QString &title, const QString &text) {
+    if (!m_gone) emit toastRequested(title, text);
+}
+
+void PlayerScreenState::focusLater(const QString &node, std::function<bool()> still) {
+    QPointer<PlayerScreenState> self(this);
+    Clock::get().afterNextFrame([self, node, still] {
+        if (!self || self->m_gone || !still()) return;
+        emit self->focusRequested(node);
+    }, this);
+}
+
+void PlayerScreenState::updateAwake() { m_awake.set(!m_gone && m_playing && !m_background); }
+
+void PlayerScreenState::setRouteCurrent(bool current) {
+    if (current == m_routeCurrent) return;
+    m_routeCurrent = current;
+    emit routeCurrentChanged();
+}
+
+double PlayerScreenState::progress() const {
+    if (m_dur < 1) return 0;
+    return std::clamp(double(m_seekTo.value_or(m_position)) / double(m_dur), 0.0, 1.0);
+}
+
+// ---------------------------------------------------------------- set-up
+
+void PlayerScreenState::setUp() {
+    if (m_setUp || m_gone) return;
+    m_setUp = true;
+    m_tv = m_env.tv;
+    m_videoScreen.emplace();
+    if (m_env.followApplication) {
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+                if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden) appBackground();
+                else if (s == Qt::ApplicationActive && m_background) appResumed();
+            });
+        }
+    }
+    const VideoMode mode = m_env.prefs ? m_env.prefs->videoMode() : VideoMode::Auto;
+    m_fit = m_env.prefs ? m_env.prefs->videoFit() : VideoFit::Original;
+    m_tune = tuningFor(mode, false);
+    m_warm = VodWarm::take(m_req.url(), mode);
+    if (m_warm && m_warm->player) {
+        m_p = m_warm->player;
+        m_vc = m_warm->controller;
+        m_tuned.set();
+    } else {
+        m_warm.reset();
+        m_p = newLivePlayer(mode);
+        runDetached(tune(), kPlace);
+    }
+
+    PlayerStream *s = m_p->stream();
+    m_subs << connect(s, &PlayerStream::tracks, this, [this](const Tracks &) { onTracks(); });
+    m_subs << connect(s, &PlayerStream::track, this, [this](const Track &) { rebuild(); });
+    m_subs << connect(s, &PlayerStream::position, this, &PlayerScreenState::onPosition);
+    m_subs << connect(s, &PlayerStream::duration, this, &PlayerScreenState::onDuration);
+    m_subs << connect(s, &PlayerStream::playing, this, &PlayerScreenState::onPlaying);
+    m_subs << connect(s, &PlayerStream::buffering, this, &PlayerScreenState::onBuffering);
+    m_subs << connect(s, &PlayerStream::error, this, &PlayerScreenState::onError);
+    m_subs << connect(s, &PlayerStream::completed, this, &PlayerScreenState::onCompleted);
+
+    m_saveTimer = Clock::get().repeating(kSaveEveryMs, [this] { save(); }, this);
+    QPointer<PlayerScreenState> self(this);
+    Clock::get().afterNextFrame([self] {
+        if (self && !self->m_gone) runDetached(self->start(), kPlace);
+    }, this);
+}
+
+QCoro::Task<> PlayerScreenState::tune() {
+    QPointer<PlayerScreenState> self(this);
+    auto player = m_p;
+    const PlaybackTuning tuning = m_tune;
+    co_await applyMpv(player, tuning);
+    if (!self || self->m_gone) co_return;
+    if (player->isNative()) {
+        try {
+            auto vc = co_await tunedController(player, tuning);
+            if (!self || self->m_gone) co_return;
+            m_vc = vc;
+        } catch (const std::exception &e) {
+            if (!self || self->m_gone) co_return;
+            log(QStringLiteral("video output: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    m_tuned.set();
+    rebuild();
+}
+
+void PlayerScreenState::dispose() {
+    if (m_gone) return;
+    const bool wasSetUp = m_setUp;
+    ++m_gen;
+    m_wantPlay = false;
+    m_retry.cancel();
+    m_videoScreen.reset();
+    if (wasSetUp && !m_saved && m_env.prefs) {
+        if (saveNow() && m_env.notify) {
+            auto notify = m_env.notify;
+            Clock::get().afterNextFrame([notify] { notify(); });
+        }
+    }
+    m_saved = true;
+    m_gone = true;
+    for (const auto &c : m_subs) disconnect(c);
+    m_subs.clear();
+    if (auto *app = QCoreApplication::instance()) disconnect(app, nullptr, this, nullptr);
+    m_osdTimer.reset();
+    m_saveTimer.reset();
+    m_seekTimer.reset();
+    m_openTimer.reset();
+    m_stallTimer.reset();
+    m_stableTimer.reset();
+    m_errorTimer.reset();
+    m_slowTimer.reset();
+    if (m_resumeAsk) m_resumeAsk->latch.set();
+    if (m_sheetAsk) m_sheetAsk->latch.set();
+    updateAwake();
+    if (auto warm = std::move(m_warm)) runDetached(VodWarm::release(warm), kPlace);
+    if (auto p = std::move(m_p)) {
+        runDetached([](std::shared_ptr<Player> player) -> QCoro::Task<> {
+            try {
+                co_await player->dispose();
+            } catch (...) {
+            }
+        }(p), kPlace);
+    }
+    m_vc.reset();
+}
+
+// ---------------------------------------------------------------- starting
+
+QCoro::Task<> PlayerScreenState::start() {
+    QPointer<PlayerScreenState> self(this);
+    qint64 startMs = m_req.posMs();
+    if (m_req.ask()) {
+        const auto entry = resumePoint();
+        if (entry && entry->durMs > 0 && entry->posMs > 10000 && entry->progress() < 0.9) {
+            m_asking = true;
+            rebuild();
+            const std::optional<bool> answer = co_await askResume(*entry);
+            if (!self || self->m_gone) co_return;
+            m_asking = false;
+            rebuild();
+            if (!answer) {
+                emit popRequested();
+                co_return;
+            }
+            startMs = *answer ? entry->posMs : 0;
+        }
+    }
+    co_await open(startMs);
+}
+
+std::optional<WatchEntry> PlayerScreenState::resumePoint() const {
+    if (!m_env.prefs) return std::nullopt;
+    if (m_req.isEpisode()) {
+        if (const auto mark = m_env.prefs->episodeMark(m_req.seriesId(), m_req.id())) {
+            if (!mark->resumable()) return std::nullopt;
+            WatchEntry e;
+            e.kind = m_req.kind();
+            e.id = m_req.id();
+            e.seriesId = m_req.seriesId();
+            e.title = m_req.title();
+            e.posMs = mark->posMs;
+            e.durMs = mark->durMs;
+            return e;
+        }
+    }
+    return m_env.prefs->findHistory(m_req.kind(), m_req.id());
+}
+
+QCoro::Task<std::optional<bool>> PlayerScreenState::askResume(WatchEntry entry) {
+    auto ask = std::make_shared<Ask>();
+    m_resumeAsk = ask;
+    QStringList line;
+    if (!m_req.title().isEmpty()) line << m_req.title();
+    if (!m_req.subtitle().isEmpty()) line << m_req.subtitle();
+    const QString at = DateText::duration(entry.posMs);
+    QVariantMap prompt;
+    prompt.insert(QStringLiteral("poster"), m_req.image());
+    prompt.insert(QStringLiteral("title"), m_req.title());
+    prompt.insert(QStringLiteral("heading"), ::tr(QStringLiteral("resume_title")));
+    prompt.insert(QStringLiteral("line"), line.join(QStringLiteral(" · ")));
+    prompt.insert(QStringLiteral("progress"), entry.progress());
+    prompt.insert(QStringLiteral("stoppedAt"),
+                  ::tr(QStringLiteral("stopped_at"), {{"t", at}, {"d", DateText::duration(entry.durMs)}}));
+    prompt.insert(QStringLiteral("resumeLabel"), ::tr(QStringLiteral("resume_at"), {{"t", at}}));
+    prompt.insert(QStringLiteral("startOverLabel"), ::tr(QStringLiteral("start_over")));
+    emit resumePromptRequested(prompt);
+    co_await ask->latch;
+    if (ask->answer < 0) co_return std::nullopt;
+    co_return ask->answer == 1;
+}
+
+void PlayerScreenState::answerResume(int answer) {
+    if (auto ask = std::exchange(m_resumeAsk, nullptr)) {
+        ask->answer = answer;
+        ask->latch.set();
+    }
+}
+
+void PlayerScreenState::answerSheet(int row) {
+    if (auto ask = std::exchange(m_sheetAsk, nullptr)) {
+        ask->answer = row;
+        ask->latch.set();
+    }
+}
+
+// ---------------------------------------------------------------- opening
+
+QCoro::Task<> PlayerScreenState::open(qint64 startMs, bool late) {
+    QPointer<PlayerScreenState> self(this);
+    m_openAtMs = startMs;
+    m_retry.cancel();
+    m_late = late;
+    m_videoBack = m_subtitleBack = m_audioBack = false;
+    m_position = 0;
+    const int g = ++m_gen;
+    m_failed = m_limited = m_limitAsked = false;
+    m_lastError.clear();
+    if (!late) {
+        m_error.reset();
+        m_errorHint.reset();
+    }
+    m_ready = false;
+    m_buffering = true;
+    m_dur = 0;
+    m_durWritten = 0;
+    m_next = m_req.next() ? m_req.next()() : std::nullopt;
+    rebuild();
+    m_openTimer.reset();
+    m_stallTimer.reset();
+    m_seekTimer.reset();
+    m_seekTo.reset();
+    m_errorTimer.reset();
+    m_slowTimer.reset();
+    armPlaybackWatchdogs();
+
+    co_await m_tuned;
+    if (!self || m_gone || m_gen != g) co_return;
+    auto player = m_p;
+    const auto here = [&] { return self && !m_gone && m_gen == g; };
+
+    auto warm = std::move(m_warm);
+    m_warm.reset();
+    bool adopted = false;
+    if (warm) {
+        adopted = co_await adoptWarm(warm, startMs);
+        if (!here()) co_return;
+    }
+    if (!adopted) {
+        const Media media = mediaOf(m_req.url(), startMs);
+        const bool play = m_wantPlay && !m_background;
+        try {
+            co_await player->open(media, play);
+            if (!here()) co_return;
+            if (!m_wantPlay || m_background) {
+                co_await player->pause();
+                if (!here()) co_return;
+            }
+            if (m_keepVolume) {
+                co_await player->setVolume(*m_keepVolume);
+                if (!here()) co_return;
+            }
+            if (m_keepRate) {
+                co_await player->setRate(1.0);
+                if (!here()) co_return;
+            }
+        } catch (const std::exception &e) {
+            if (!here()) co_return;
+            // Counts as an error report: the grace or the time-out gives up.
+            m_lastError = QString::fromUtf8(e.what());
+            if (!m_ready && !(m_errorTimer && m_errorTimer->active())) armPlaybackWatchdogs();
+            co_return;
+        }
+        restoreTracks();
+        showOsd();
+    } else {
+        showOsd();
+    }
+}
+
+QCoro::Task<bool> PlayerScreenState::adoptWarm(std::shared_ptr<WarmVod> warm, qint64 startMs) {
+    QPointer<PlayerScreenState> self(this);
+    try {
+        const std::optional<bool> ready = co_await firstOrDeadline(warm->waitReady(), kWarmReadyMs);
+        if (!self || m_gone || !ready || !*ready) co_return false;
+        auto player = warm->player;
+        if (startMs != warm->startMs) {
+            if (player->state().durationMs < 1) co_return false;
+            co_await player->seek(startMs);
+            if (!self || m_gone) co_return false;
+        }
+        m_dur = player->state().durationMs;
+        m_buffering = player->state().buffering;
+        rebuild();
+        if (!m_background) co_await player->play();
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+void PlayerScreenState::markReady() {
+    if (m_late && !m_wantPlay) return;
+    const bool wasLate = m_late;
+    m_ready = true;
+    m_late = false;
+    m_error.reset();
+    m_errorHint.reset();
+    restoreTracks();
+    trackStability();
+    m_reopening = false;
+    m_openTimer.reset();
+    m_slowTimer.reset();
+    const int g = m_gen;
+    m_slowTimer = Clock::get().singleShot(kSlowCheckMs, [this, g] {
+        QPointer<PlayerScreenState> self(this);
+        runDetached([](QPointer<PlayerScreenState> self, std::shared_ptr<Player> p, int g) -> QCoro::Task<> {
+            const auto line = co_await slowCheck(p);
+            if (line && self && !self->m_gone && self->m_gen == g && !self->m_error) self->log(*line);
+        }(self, m_p, g), kPlace);
+    }, this);
+    rebuild();
+    if (wasLate) {
+        focusLater(QStringLiteral("play"), [this] { return !m_background && !m_error && !m_sheetOpen && m_routeCurrent; });
+    }
+}
+
+void PlayerScreenState::leave() {
+    if (m_leaving) return;
+    m_leaving = true;
+    m_wantPlay = false;
+    m_retry.cancel();
+    save(false, true);
+    m_saved = true;
+    emit popRequested();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void PlayerScreenState::appBackground() {
+    if (m_gone) return;
+    m_background = true;
+    m_wantPlay = false;
+    m_retry.cancel();
+    m_openTimer.reset();
+    m_errorTimer.reset();
+    m_stableTimer.reset();
+    if (m_playing) m_osdOnResume = true;
+    m_stallTimer.reset();
+    save();
+    updateAwake();
+    if (m_p) runDetached(m_p->pause(), kPlace);
+}
+
+void PlayerScreenState::appResumed() {
+    if (m_gone) return;
+    m_background = false;
+    armPlaybackWatchdogs();
+    updateAwake();
+    if (m_osdOnResume) {
+        m_osdOnResume = false;
+        if (!m_error) {
+            m_osdTimer.reset();
+            m_osd = true;
+            rebuild();
+            focusLater(QStringLiteral("play"), [this] { return !m_error && !m_sheetOpen && m_routeCurrent; });
+        }
+    }
+}
+
+// ---------------------------------------------------------------- player events
+
+void PlayerScreenState::onTracks() {
+    if (m_gone) return;
+    restoreTracks();
+    rebuild();
+}
+
+void PlayerScreenState::onPosition(qint64 ms) {
+    if (m_gone) return;
+    if (isNativeLike() && ms > 0 && !m_ready && !m_failed && (!m_error || m_late)) markReady();
+    if (m_ready && ms > 0 && !m_seekTo) {
+        m_lastPos = ms;
+        m_openAtMs = 0;
+    }
+    m_position = ms;
+    rebuild();
+}
+
+void PlayerScreenState::onDuration(qint64 ms) {
+    if (m_gone) return;
+    m_dur = ms;
+    rebuild();
+    // Estimates move by fractions of a second: only a whole second's change is written.
+    if (m_env.prefs && ms >= 1000 && m_req.kind() == QLatin1String("movie") && !m_req.id().isEmpty() &&
+        std::abs(ms - m_durWritten) >= 1000) {
+        m_durWritten = ms;
+        runDetached([](AppPrefs *prefs, QString id, qint64 ms) -> QCoro::Task<> {
+            try {
+                const bool wrote = co_await prefs->rememberDuration(id, ms);
+                Q_UNUSED(wrote);
+            } catch (...) {
+            }
+        }(m_env.prefs, m_req.id(), ms), kPlace);
+    }
+}
+
+void PlayerScreenState::onPlaying(bool playing) {
+    if (m_gone) return;
+    m_playing = playing;
+    rebuild();
+    trackStability();
+    updateAwake();
+    if (playing) armOsd();
+}
+
+void PlayerScreenState::onBuffering(bool buffering) {
+    if (m_gone) return;
+    m_buffering = buffering;
+    rebuild();
+    if (!buffering) m_stallTimer.reset();
+    trackStability();
+    if (buffering && m_ready) armPlaybackWatchdogs();
+}
+
+void PlayerScreenState::onError(const QString &text) {
+    if (m_gone) return;
+    m_lastError = text;
+    if (!m_ready && !(m_errorTimer && m_errorTimer->active())) armPlaybackWatchdogs();
+}
+
+void PlayerScreenState::onCompleted(bool completed) {
+    if (m_gone || !completed || !m_ready) return;
+    // A cut connection or a silent server also ends in end-of-file: only near
+    // the end (or without a known duration) is it the end of the film.
+    if (m_dur <= 0 || m_dur - m_lastPos < kMinLeftMs) finished();
+    else onStall(true);
+}
+
+// ---------------------------------------------------------------- watchdogs
+
+void PlayerScreenState::armPlaybackWatchdogs() {
+    if (m_gone || !m_wantPlay || m_background || m_failed || (m_error && !m_late)) return;
+    const int g = m_gen;
+    if (!m_ready) {
+        if (!(m_openTimer && m_openTimer->active())) {
+            m_openTimer = Clock::get().singleShot(kOpenTimeoutMs, [this, g] {
+                if (currentFor(g) && !m_ready) fail(QStringLiteral("timeout"));
+            }, this);
+        }
+        if (!m_lastError.isEmpty() && !(m_errorTimer && m_errorTimer->active())) {
+            m_errorTimer = Clock::get().singleShot(kErrorGraceMs, [this, g] {
+                if (currentFor(g) && !m_ready) fail(QStringLiteral("error"));
+            }, this);
+        }
+    } else if (m_buffering && !(m_stallTimer && m_stallTimer->active())) {
+        const quint64 seq = ++m_stallSeq;
+        m_stallTimer = Clock::get().singleShot(kStallMs, [this, g, seq] {
+            Q_UNUSED(seq);
+            if (currentFor(g)) onStall();
+        }, this);
+    }
+}
+
+void PlayerScreenState::onStall(bool cut) {
+    if (m_gone || !m_wantPlay || (!cut && !m_buffering) || m_error || m_failed) return;
+    if (canReopen()) runDetached(stallProbe(m_gen, m_stallSeq, cut), kPlace);
+    else fail(QStringLiteral("stall"));
+}
+
+QCoro::Task<> PlayerScreenState::stallProbe(int g, quint64 stallSeq, bool cut) {
+    QPointer<PlayerScreenState> self(this);
+    const std::optional<bool> online = co_await m_env.online();
+    if (!self || m_gone || m_gen != g || !m_wantPlay || m_background || m_failed || m_error) co_return;
+    // A stall that ended and began again is judged by its own watchdog.
+    if (!cut && (m_stallSeq != stallSeq || !m_buffering)) co_return;
+    if (online == false) fail(QStringLiteral("stall"));
+    else reopen();
+}
+
+bool PlayerScreenState::canReopen() const { return m_reopens < kMaxReopens && m_lastPos > 0 && !m_background; }
+
+void PlayerScreenState::reopen() {
+    if (m_dur > 0 && m_dur - m_lastPos < kMinLeftMs) {
+        finished();
+        return;
+    }
+    rememberPlayback();
+    ++m_reopens;
+    m_reopening = true;
+    log(QStringLiteral("stall: reopen ") + QString::number(m_reopens));
+    toast(::tr(QStringLiteral("net_retry"), {{"n", m_reopens}}), ::tr(QStringLiteral("vod_stall")));
+    runDetached(open(m_lastPos), kPlace);
+}
+
+void PlayerScreenState::fail(const QString &kind) {
+    if (m_failed) return;
+    if ((m_error && !m_late) || m_gone || !m_wantPlay || m_background) return;
+    rememberPlayback();
+    const bool stoppedByHttp = false;  // only the Android back end reports the status of its failures
+    if (!m_late && !stoppedByHttp && m_reopening && !m_ready && canReopen()) {
+        reopen();
+        return;
+    }
+    m_late = false;
+    m_reopening = false;
+    m_failed = true;
+    m_stableTimer.reset();
+    m_openTimer.reset();
+    m_stallTimer.reset();
+    m_errorTimer.reset();
+    m_slowTimer.reset();
+    const int g = ++m_gen;
+    runDetached(failFlow(g, kind), kPlace);
+}
+
+QCoro::Task<> PlayerScreenState::failFlow(int g, QString kind) {
+    QPointer<PlayerScreenState> self(this);
+    const auto here = [&] { return self && !m_gone && m_gen == g; };
+    auto player = m_p;
+    // Our own connection must be closed before the status is asked, or it
+    // would count against the account's screens.
+    try {
+        co_await player->stop();
+    } catch (...) {
+    }
+    if (!here()) co_return;
+    if (!m_ready && !m_limitAsked && m_req.kind() != QLatin1String("catchup")) {
+        m_limitAsked = true;
+        m_limitCheck = std::make_shared<Latch>();
+        runDetached(askLimit(g, m_req.url(), m_limitCheck), kPlace);
+    }
+    const std::optional<bool> online = co_await m_env.online();
+    if (!here()) co_return;
+    auto limitCheck = m_limitCheck;
+    const bool inTime = co_await firstOrDeadline(limitCheck->wait(), kLimitWaitMs);
+    Q_UNUSED(inTime);
+    if (!here()) co_return;
+    log(playErrorLog(m_lastError, online, m_limited ? QStringLiteral("screens_limit") : kind));
+    if (m_limited) {
+        m_error = ::tr(QStringLiteral("screens_limit"));
+        m_errorHint.reset();
+    } else {
+        m_error = errorTitle(online);
+        m_errorHint = errorHintOf(online);
+    }
+    m_buffering = false;
+    m_osd = true;
+    rebuild();
+    if (!m_limited) waitForTransport();
+    focusLater(QStringLiteral("retry"), [this] { return !m_sheetOpen && m_routeCurrent; });
+}
+
+QCoro::Task<> PlayerScreenState::askLimit(int g, QString url, std::shared_ptr<Latch> done) {
+    QPointer<PlayerScreenState> self(this);
+    StreamStatus status;
+    try {
+        status = co_await checkStreamStatus(url, nullptr, kStatusTimeoutMs);
+    } catch (...) {
+        status = StreamStatus{};
+    }
+    if (self && !m_gone && m_gen == g && status.code == 403) {
+        m_limited = true;
+        m_retry.cancel();
+        if (m_error) {
+            m_error = ::tr(QStringLiteral("screens_limit"));
+            m_errorHint.reset();
+            rebuild();
+        }
+    }
+    done->set();
+}
+
+bool PlayerScreenState::retryAllowed(int g) const {
+    return !m_gone && m_gen == g && m_error && m_wantPlay && !m_background && !m_leaving;
+}
+
+void PlayerScreenState::waitForTransport() {
+    if (m_gone || !m_error || !m_wantPlay || m_background) return;
+    const int g = m_gen;
+    if (m_leaving) return;
+    m_retry.schedule([this, g] {
+        if (retryAllowed(g)) runDetached(retryProbe(g), kPlace);
+    }, this);
+}
+
+QCoro::Task<> PlayerScreenState::retryProbe(int g) {
+    QPointer<PlayerScreenState> self(this);
+    const std::optional<bool> online = co_await m_env.online();
+    if (!self || !retryAllowed(g)) co_return;
+    if (online == false) waitForTransport();
+    else co_await open(retryStartMs(), true);
+}
+
+void PlayerScreenState::trackStability() {
+    if (m_ready && !m_buffering && m_playing && !m_background && !m_error) {
+        if (m_reopens <= 0 && !m_keepTrack) return;
+        if (m_stableTimer && m_stableTimer->active()) return;
+        m_stableTimer = Clock::get().singleShot(kStableMs, [this] {
+            m_reopens = 0;
+            m_retry.reset();
+        }, this);
+    } else {
+        m_stableTimer.reset();
+    }
+}
+
+void PlayerScreenState::manualRetry() {
+    if (m_gone) return;
+    m_retry.reset();
+    m_wantPlay = true;
+    m_reopens = 0;
+    runDetached(open(m_lastPos > 0 ? m_lastPos : m_openAtMs), kPlace);
+}
+
+// ---------------------------------------------------------------- controls
+
+void PlayerScreenState::showOsd(const QString &focus) {
+    if (m_gone) return;
+    const bool wasHidden = !m_osd;
+    m_osd = true;
+    rebuild();
+    armOsd();
+    if (wasHidden) {
+        const QString node = focus.isEmpty() ? QStringLiteral("play") : focus;
+        focusLater(node, [this] { return !m_error; });
+    }
+}
+
+void PlayerScreenState::armOsd() {
+    if (m_gone) return;
+    m_osdTimer = Clock::get().singleShot(kOsdHideMs, [this] {
+        if (m_gone || !m_playing || m_error || m_seekTo) return;
+        m_osd = false;
+        rebuild();
+        emit focusRequested(QStringLiteral("player"));
+    }, this);
+}
+
+void PlayerScreenState::hideOsd() {
+    m_osdTimer.reset();
+    m_osd = false;
+    rebuild();
+    emit focusRequested(QStringLiteral("player"));
+}
+
+void PlayerScreenState::tap() {
+    if (m_osd && m_ready) hideOsd();
+    else showOsd();
+}
+
+void PlayerScreenState::handleBack() {
+    if (m_gone) return;
+    // A prompt or sheet over the screen takes Back first.
+    if (m_resumeAsk) {
+        answerResume(-1);
+        emit overlayClosed();
+        return;
+    }
+    if (m_sheetAsk) {
+        answerSheet(-1);
+        emit overlayClosed();
+        return;
+    }
+    if (!m_osd && nextLeft()) {
+        declineNext();
+        return;
+    }
+    if (m_osd && !m_error && m_ready) {
+        hideOsd();
+        return;
+    }
+    leave();
+}
+
+bool PlayerScreenState::playingNow() const {
+    if (m_error) return m_wantPlay;
+    if (m_playing) return true;
+    if (m_buffering) return m_wantPlay;
+    return false;
+}
+
+bool PlayerScreenState::onKey(int key, bool onScreenNode) {
+    if (m_gone || m_asking) return false;
+    switch (key) {
+    case Qt::Key_MediaStop:
+        leave();
+        return true;
+    case Qt::Key_MediaPlay:
+        setIntent(true);
+        showOsd();
+        return true;
+    case Qt::Key_MediaPause:
+        setIntent(false);
+        showOsd();
+        return true;
+    case Qt::Key_MediaTogglePlayPause:
+        setIntent(!playingNow());
+        showOsd();
+        return true;
+    case Qt::Key_AudioForward:
+        nudge(30);
+        return true;
+    case Qt::Key_AudioRewind:
+        nudge(-30);
+        return true;
+    case Qt::Key_MediaNext:
+        if (m_req.next()) {
+            goNext(false);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_osd) {
+        if (!m_sheetOpen && !m_error && onScreenNode && (isArrowKey(key) || isSelectKey(key))) {
+            emit focusRequested(QStringLiteral("play"));
+            armOsd();
+            return true;
+        }
+        armOsd();
+        return false;
+    }
+    if (key == Qt::Key_Left) {
+        nudge(-10);
+        return true;
+    }
+    if (key == Qt::Key_Right) {
+        nudge(10);
+        return true;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_Down || isSelectKey(key)) {
+        showOsd();
+        return true;
+    }
+    return false;
+}
+
+void PlayerScreenState::togglePlay() {
+    if (m_gone || m_error) return;
+    setIntent(!playingNow());
+    showOsd();
+}
+
+void PlayerScreenState::setIntent(bool want) {
+    m_wantPlay = want;
+    if (want) {
+        if (!m_error) {
+            armPlaybackWatchdogs();
+            if (m_p) runDetached(m_p->play(), kPlace);
+        } else {
+            manualRetry();
+        }
+    } else {
+        m_retry.cancel();
+        m_late = false;
+        m_stableTimer.reset();
+        m_stallTimer.reset();
+        m_openTimer.reset();
+        m_errorTimer.reset();
+        if (m_p) runDetached(m_p->pause(), kPlace);
+    }
+}
+
+void PlayerScreenState::nudge(int seconds, bool withOsd) {
+    if (m_gone || !m_ready || m_dur == 0) return;
+    qint64 target = m_seekTo.value_or(m_position) + qint64(seconds) * 1000;
+    // The end margin first, zero last: a stream shorter than the margin seeks to 0.
+    target = std::min(target, m_dur - kEndMarginMs);
+    target = std::max<qint64>(target, 0);
+    m_seekTo = target;
+    rebuild();
+    if (withOsd) showOsd(QStringLiteral("bar"));
+    startSeek(kSeekDelayMs, withOsd);
+}
+
+void PlayerScreenState::scrub(double fraction) {
+    if (m_gone || !m_ready || m_dur == 0) return;
+    qint64 target = qint64(double(m_dur) * std::clamp(fraction, 0.0, 1.0));
+    target = std::max<qint64>(std::min(target, m_dur - kEndMarginMs), 0);
+    m_seekTimer.reset();
+    m_osdTimer.reset();
+    m_seekTo = target;
+    m_osd = true;
+    rebuild();
+}
+
+void PlayerScreenState::scrubEnd() {
+    if (m_gone || !m_seekTo) return;
+    startSeek(0, true);
+}
+
+void PlayerScreenState::startSeek(qint64 delayMs, bool withOsd) {
+    m_seekTimer = Clock::get().singleShot(delayMs, [this, withOsd] {
+        if (m_gone || !m_seekTo) return;
+        runDetached(seekNow(*m_seekTo, withOsd), kPlace);
+    }, this);
+}
+
+QCoro::Task<> PlayerScreenState::seekNow(qint64 target, bool withOsd) {
+    QPointer<PlayerScreenState> self(this);
+    auto player = m_p;
+    try {
+        co_await player->seek(target);
+    } catch (...) {
+    }
+    if (!self || m_gone) co_return;
+    // A newer step that came during the seek keeps its own target.
+    if (m_seekTo == target && !(m_seekTimer && m_seekTimer->active())) {
+        m_seekTo.reset();
+        rebuild();
+    }
+    if (withOsd) armOsd();
+}
+
+void PlayerScreenState::openTracks(const QString &which) {
+    if (m_gone || m_sheetOpen) return;
+    runDetached(tracksSheet(which), kPlace);
+}
+
+QString PlayerScreenState::trackName(const QString &title, const QString &language, int index) {
+    QStringList parts;
+    if (!title.trimmed().isEmpty()) parts << title.trimmed();
+    if (!language.trimmed().isEmpty()) parts << language.trimmed().toUpper();
+    if (parts.isEmpty()) return QString::number(index + 1);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QCoro::Task<> PlayerScreenState::tracksSheet(QString which) {
+    QPointer<PlayerScreenState> self(this);
+    m_osdTimer.reset();
+    auto player = m_p;
+    const Tracks tracks = player->state().tracks;
+    const Track selected = player->state().track;
+    QVariantList rows;
+    std::vector<std::function<QCoro::Task<>()>> apply;
+    QString heading;
+    if (which == QLatin1String("resolution")) {
+        heading = ::tr(QStringLiteral("fl_resolution"));
+        const QList<VideoTrack> res = resolutionsOf(tracks);
+        const auto fixed = fixedResolution(selected, res);
+        rows << sheetRow(::tr(QStringLiteral("fl_res_auto")), !fixed);
+        apply.push_back([player] { return player->setVideoTrack(VideoTrack::autoTrack()); });
+        for (const VideoTrack &t : res) {
+            rows << sheetRow(QString::number(t.height.value_or(0)) + QLatin1Char('p'), fixed && fixed->id == t.id);
+            apply.push_back([player, t] { return player->setVideoTrack(t); });
+        }
+    } else if (which == QLatin1String("subtitles")) {
+        QList<SubtitleTrack> list;
+        for (const auto &t : tracks.subtitle)
+            if (!isPseudoTrackId(t.id)) list << t;
+        if (list.isEmpty()) {
+            toast(::tr(QStringLiteral("no_subtitles")));
+            armOsd();
+            co_return;
+        }
+        heading = ::tr(QStringLiteral("subtitles"));
+        const QString sel = selected.subtitle.id;
+        rows << sheetRow(::tr(QStringLiteral("subtitles_off")), isPseudoTrackId(sel));
+        apply.push_back([player] { return player->setSubtitleTrack(SubtitleTrack::noTrack()); });
+        for (int i = 0; i < list.size(); ++i) {
+            const SubtitleTrack t = list[i];
+            rows << sheetRow(trackName(t.title, t.language, i), t.id == sel);
+            apply.push_back([player, t] { return player->setSubtitleTrack(t); });
+        }
+    } else {
+        QList<AudioTrack> list;
+        for (const auto &t : tracks.audio)
+            if (!isPseudoTrackId(t.id)) list << t;
+        if (list.size() <= 1) {
+            toast(::tr(QStringLiteral("no_audio")));
+            armOsd();
+            co_return;
+        }
+        heading = ::tr(QStringLiteral("audio"));
+        const QString sel = selected.audio.id == kTrackAuto ? list.first().id : selected.audio.id;
+        for (int i = 0; i < list.size(); ++i) {
+            const AudioTrack t = list[i];
+            rows << sheetRow(trackName(t.title, t.language, i), t.id == sel);
+            apply.push_back([player, t] { return player->setAudioTrack(t); });
+        }
+    }
+    int focus = 0;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].toMap().value(QStringLiteral("checked")).toBool()) {
+            focus = i;
+            break;
+        }
+    m_sheetOpen = true;
+    rebuild();
+    auto ask = std::make_shared<Ask>();
+    m_sheetAsk = ask;
+    QVariantMap sheet;
+    sheet.insert(QStringLiteral("heading"), heading);
+    sheet.insert(QStringLiteral("title"), m_req.title());
+    sheet.insert(QStringLiteral("rows"), rows);
+    sheet.insert(QStringLiteral("focus"), focus);
+    emit trackSheetRequested(sheet);
+    co_await ask->latch;
+    if (!self || m_gone) co_return;
+    const int row = ask->answer;
+    if (row >= 0 && row < int(apply.size())) {
+        try {
+            co_await apply[size_t(row)]();
+        } catch (...) {
+        }
+        if (!self || m_gone) co_return;
+    }
+    m_sheetOpen = false;
+    rebuild();
+    showOsd();
+}
+
+void PlayerScreenState::cycleFit() {
+    if (m_gone) return;
+    m_fit = VideoFitX::next(m_fit);
+    rebuild();
+    if (m_env.prefs) {
+        AppPrefs *prefs = m_env.prefs;
+        const VideoFit fit = m_fit;
+        writeQueued([prefs, fit] { return prefs->setVideoFit(fit); });
+    }
+    toast(::tr(VideoFitX::hintKey(m_fit)));
+    armOsd();
+}
+
+bool PlayerScreenState::resolutionPill() const { return m_p && !resolutionsOf(m_p->state().tracks).isEmpty(); }
+
+QString PlayerScreenState::resolutionText() const {
+    if (!m_p) return {};
+    const auto res = resolutionsOf(m_p->state().tracks);
+    if (const auto fixed = fixedResolution(m_p->state().track, res)) return resolutionLabel(*fixed);
+    return ::tr(QStringLiteral("fl_res_auto_short"));
+}
+
+// ---------------------------------------------------------------- next episode
+
+std::optional<int> PlayerScreenState::nextLeft() const {
+    if (m_error || !m_ready) return std::nullopt;
+    const bool blocked = m_seekTo || m_sheetOpen || m_asking;
+    return nextUpSecondsLeft(blocked, m_nextDeclined, m_dur, m_next.has_value(), m_position);
+}
+
+QString PlayerScreenState::nextTitle() const {
+    if (!m_next) return {};
+    return m_next->subtitle().isEmpty() ? m_next->title() : m_next->subtitle();
+}
+
+void PlayerScreenState::watchNext() {
+    if (m_gone) return;
+    emit focusRequested(QStringLiteral("player"));
+    goNext(true);
+}
+
+void PlayerScreenState::declineNext() {
+    if (m_gone) return;
+    m_nextDeclined = true;
+    rebuild();
+    emit focusRequested(QStringLiteral("player"));
+}
+
+void PlayerScreenState::finished() {
+    if (m_nextDeclined) {
+        save(true, true);
+        leave();
+    } else {
+        goNext(true);
+    }
+}
+
+void PlayerScreenState::goNext(bool done) {
+    if (m_gone || m_leaving) return;
+    const std::optional<PlayRequest> next = m_req.next() ? m_req.next()() : std::nullopt;
+    if (m_env.prefs) {
+        const bool wrote = saveNow(done);
+        if (next) writeUpNext(*next);
+        if ((wrote || next) && m_env.notify) m_env.notify();
+    }
+    if (!next) {
+        leave();
+        return;
+    }
+    m_req = *next;
+    m_reopens = 0;
+    m_reopening = false;
+    m_lastPos = 0;
+    m_retry.reset();
+    m_wantPlay = true;
+    m_keepTrack.reset();
+    m_keepVolume.reset();
+    m_keepRate.reset();
+    m_nextDeclined = false;
+    runDetached(open(m_req.posMs()), kPlace);
+}
+
+void PlayerScreenState::writeQueued(std::function<QCoro::Task<>()> write) {
+    QPointer<PlayerScreenState> self(this);
+    AppLog *appLog = m_env.log;
+    runDetached([](std::function<QCoro::Task<>()> write, AppLog *appLog) -> QCoro::Task<> {
+        try {
+            co_await write();
+        } catch (const std::exception &e) {
+            if (appLog)
+                appLog->add(AppLogKind::Player, QStringLiteral("history_save: ") + QString::fromUtf8(e.what()),
+                            std::nullopt, kPlace);
+        }
+    }(std::move(write), appLog), kPlace);
+}
+
+void PlayerScreenState::writeUpNext(const PlayRequest &next) {
+    if (!m_env.prefs || next.id().isEmpty()) return;
+    AppPrefs *prefs = m_env.prefs;
+    const auto mark = prefs->episodeMark(next.seriesId(), next.id());
+    const auto entry = prefs->findHistory(next.kind(), next.id());
+    qint64 pos = 0, dur = 0;
+    if (!mark || !mark->resumable()) {
+        if (entry && entry->posMs >= 1 && entry->progress() < 0.9) {
+            const WatchEntry again = *entry;
+            writeQueued([prefs, again] { return prefs->saveHistory(again); });
+            return;
+        }
+    } else {
+        pos = mark->posMs;
+        dur = mark->durMs;
+    }
+    WatchEntry e;
+    e.kind = next.kind();
+    e.id = next.id();
+    e.seriesId = next.seriesId();
+    e.title = next.title();
+    e.subtitle = next.subtitle();
+    e.img = next.image();
+    e.posMs = pos;
+    e.durMs = dur;
+    writeQueued([prefs, e] { return prefs->saveHistory(e); });
+}
+
+// ---------------------------------------------------------------- saving
+
+bool PlayerScreenState::saveNow(bool done) {
+    if (!m_env.prefs || !m_ready || m_dur < 1000) return false;
+    if (m_req.id().isEmpty()) return false;
+    const qint64 pos = done ? m_dur : m_position;
+    if (!done && pos < 5000) return false;
+    AppPrefs *prefs = m_env.prefs;
+    WatchEntry e;
+    e.kind = m_req.kind();
+    e.id = m_req.id();
+    e.seriesId = m_req.seriesId();
+    e.title = m_req.title();
+    e.subtitle = m_req.subtitle();
+    e.img = m_req.image();
+    e.posMs = pos;
+    e.durMs = m_dur;
+    writeQueued([prefs, e] { return prefs->saveHistory(e); });
+    if (m_req.isEpisode()) {
+        const QString seriesId = m_req.seriesId(), id = m_req.id();
+        const qint64 dur = m_dur;
+        writeQueued([prefs, seriesId, id, done, dur, pos] { return prefs->saveEpisodeMark(seriesId, id, done, dur, pos); });
+        if (m_next && double(pos) / double(m_dur) >= 0.9) writeUpNext(*m_next);
+    }
+    return true;
+}
+
+void PlayerScreenState::save(bool done, bool notify) {
+    if (!m_env.prefs) return;
+    const bool wrote = saveNow(done);
+    if (wrote && notify && m_env.notify) m_env.notify();
+}
+
+void PlayerScreenState::rememberPlayback() {
+    if (!m_ready || !m_p) return;
+    m_keepTrack = m_p->state().track;
+    m_keepVolume = m_p->state().volume;
+    m_keepRate = 1.0;
+}
+
+std::optional<AudioTrack> PlayerScreenState::trackMatch(const AudioTrack &wanted, const QList<AudioTrack> &tracks) {
+    if (isPseudoTrackId(wanted.id)) return wanted;
+    QList<AudioTrack> candidates;
+    for (const auto &t : tracks) {
+        if (!wanted.title.isEmpty() && t.title != wanted.title) continue;
+        if (!wanted.language.isEmpty() && t.language != wanted.language) continue;
+        candidates << t;
+    }
+    for (const auto &t : candidates)
+        if (t.id == wanted.id) return t;
+    if (candidates.size() == 1) return candidates.first();
+    return std::nullopt;
+}
+
+std::optional<SubtitleTrack> PlayerScreenState::trackMatch(const SubtitleTrack &wanted,
+                                                           const QList<SubtitleTrack> &tracks) {
+    if (isPseudoTrackId(wanted.id)) return wanted;
+    QList<SubtitleTrack> candidates;
+    for (const auto &t : tracks) {
+        if (!wanted.title.isEmpty() && t.title != wanted.title) continue;
+        if (!wanted.language.isEmpty() && t.language != wanted.language) continue;
+        candidates << t;
+    }
+    for (const auto &t : candidates)
+        if (t.id == wanted.id) return t;
+    if (candidates.size() == 1) return candidates.first();
+    return std::nullopt;
+}
+
+void PlayerScreenState::restoreTracks() {
+    if (!m_ready || !m_keepTrack || !m_p) return;
+    auto player = m_p;
+    const Tracks &tracks = player->state().tracks;
+    if (!m_audioBack) {
+        // The pseudo-tracks are in every list; only real tracks of the new stream count.
+        QList<AudioTrack> real;
+        for (const auto &t : tracks.audio)
+            if (!isPseudoTrackId(t.id)) real << t;
+        if (const auto match = trackMatch(m_keepTrack->audio, real)) {
+            m_audioBack = true;
+            runDetached(player->setAudioTrack(*match), kPlace);
+        }
+    }
+    if (!m_subtitleBack) {
+        QList<SubtitleTrack> real;
+        for (const auto &t : tracks.subtitle)
+            if (!isPseudoTrackId(t.id)) real << t;
+        if (const auto match = trackMatch(m_keepTrack->subtitle, real)) {
+            m_subtitleBack = true;
+            runDetached(player->setSubtitleTrack(*match), kPlace);
+        }
+    }
+    if (!m_videoBack) {
+        const VideoTrack &kept = m_keepTrack->video;
+        std::optional<VideoTrack> match;
+        if (isPseudoTrackId(kept.id)) {
+            match = kept;
+        } else {
+            for (const auto &t : tracks.video)
+                if (t.id == kept.id) {
+                    match = t;
+                    break;
+                }
+            // The engine reports a video track's height only: tracks of the same height match.
+            if (!match && kept.height)
+                for (const auto &t : tracks.video)
+                    if (!isPseudoTrackId(t.id) && t.height == kept.height) {
+                        match = t;
+                        break;
+                    }
+        }
+        if (match) {
+            m_videoBack = true;
+            runDetached(player->setVideoTrack(*match), kPlace);
+        }
+    }
+}

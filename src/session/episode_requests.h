@@ -1,0 +1,36 @@
+#pragma once
+// The play requests of a series' episodes as the series page builds them, and
+// the lookup of the episode after one: the next episode of the same season,
+// else the first episode of the first later season that has any. No network
+// request; a lookup may be called any number of times.
+
+#include "session/play_request.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AppPrefs;
+class SeriesInfo;
+class XtreamClient;
+
+struct EpisodeSeries {
+    std::shared_ptr<const XtreamClient> client;
+    std::shared_ptr<const SeriesInfo> info;
+    QString seriesId;
+    QString name;   // the catalogue name (its year is left out of the title)
+    QString cover;
+    // For the episodes' marks; must outlive the requests (the session's preferences do).
+    const AppPrefs *prefs = nullptr;
+};
+
+// The request of the episode at (season position, episode position), or none
+// when there is no such episode or no client. Without a start position the
+// episode's mark gives it when resumable, else 0.
+std::optional<PlayRequest> episodeRequest(const EpisodeSeries &series, int season, int index,
+                                          std::optional<qint64> startMs, bool ask);
+
+// The request of the episode after (season, index), with ask off; none after
+// the last episode, or without the detail reply or the client.
+std::optional<PlayRequest> nextOf(const EpisodeSeries &series, int season, int index);
