@@ -339,6 +339,13 @@ private slots:
         broken->setProperty("source", diskOrNetworkImage(m_host->url("/none.png")));
         QVERIFY(spinUntil([&] { return broken->property("status").toInt() != 2; }));
         QCOMPARE(broken->property("status").toInt(), 3);  // Error
+
+        // The toolkit keeps no failed image: another view of the address asks again.
+        std::unique_ptr<QObject> again(component.create());
+        again->setProperty("source", diskOrNetworkImage(m_host->url("/none.png")));
+        QVERIFY(spinUntil([&] { return again->property("status").toInt() != 2; }));
+        QCOMPARE(again->property("status").toInt(), 3);
+        QCOMPARE(m_host->asked("/none.png"), 2);
     }
 };
 
