@@ -342,6 +342,32 @@ private slots:
         QCOMPARE(r.host.seen[1].path, "/files/quno-1.2.0.apk");
     }
 
+    void redirectsAreFollowedButNeverToPlainHttp() {
+        Rig r;
+        LoopbackHttpServer plain;
+        QVERIFY(plain.start());
+        plain.setHandler([&](const ServedRequest &req) { return r.host.serve(req); });
+        r.host.fault = [&](const ServedRequest &req, int) -> std::optional<ServedReply> {
+            if (req.path == "/moved/quno.apk")
+                return ServedReply::text("", 302).withHeader("Location", r.origin().toLatin1() + "/files/quno-1.2.0.apk");
+            if (req.path == "/insecure/quno.apk")
+                return ServedReply::text("", 302).withHeader("Location", plain.baseUrl().toLatin1() + "/files/q.apk");
+            return std::nullopt;
+        };
+        AppUpdate u = r.offer();
+        u.url = r.origin() + "/moved/quno.apk";
+        QVERIFY(r.download(u, {}));
+        QCOMPARE(r.host.seen.size(), 2);
+        QCOMPARE(readFile(r.downloader->finishedFile(u)), r.host.blob);
+
+        QFile::remove(r.downloader->finishedFile(u));
+        r.host.seen.clear();
+        u.url = r.origin() + "/insecure/quno.apk";
+        QVERIFY(!r.download(u, {}));
+        QCOMPARE(r.host.seen.size(), 1);
+        QVERIFY(plain.requests().isEmpty());
+    }
+
     void cleanupKeepsOnlyTheVersionOnOffer() {
         QTemporaryDir dir;
         UpdateDownloader d(dir.path() + "/updates");
