@@ -2,7 +2,8 @@ import QtQuick
 import Quno.Kit
 
 // Draws the route stack: the top page and whatever sits over it; pages below
-// stay built (and keep their state) but are hidden. Only the top route takes input.
+// stay built (and keep their state) but are hidden. Only the top route takes
+// input. The toast sits over every route.
 Item {
     id: view
     required property RouteStack routes
@@ -37,5 +38,9 @@ Item {
                 route.attach(item)
             }
         }
+    }
+
+    ToastLayer {
+        z: 1000000
     }
 }

@@ -48,7 +48,19 @@ void Route::attach(QQuickItem *item) {
     emit itemChanged();
 }
 
+void Route::addBackHandler(QObject *owner, std::function<bool()> handler) {
+    removeBackHandler(owner);
+    m_ownedHandlers.append({QPointer<QObject>(owner), std::move(handler)});
+}
+
+void Route::removeBackHandler(QObject *owner) {
+    m_ownedHandlers.removeIf([owner](const auto &h) { return !h.first || h.first == owner; });
+}
+
 bool Route::handleBack() {
+    const auto owned = m_ownedHandlers; // a handler may remove itself
+    for (auto it = owned.crbegin(); it != owned.crend(); ++it)
+        if (it->first && it->second()) return true;
     if (m_backHandler && m_backHandler()) return true;
     if (m_intercepts) {
         emit backRequested();
@@ -93,8 +105,10 @@ void RouteStack::remember(Route *covered) {
 void RouteStack::restoreFocus(Route *route) {
     QPointer<Route> r(route);
     // After the next frame, once the uncovered route is drawn again.
-    Clock::get().afterNextFrame([r] {
-        if (!r || !r->item()) return;
+    QPointer<RouteStack> self(this);
+    Clock::get().afterNextFrame([r, self] {
+        // Something else may have been pushed over it meanwhile.
+        if (!r || !r->item() || !self || self->top() != r) return;
         QQuickItem *kept = r->keptFocus();
         if (kept && kept->isVisible() && kept->isEnabled() && inside(kept, r->item())) {
             kept->forceActiveFocus(Qt::OtherFocusReason);
@@ -130,9 +144,10 @@ bool RouteStack::pop() {
     emit depthChanged();
     Route *uncovered = top();
     if (gone->kind() == Route::Page && uncovered->kind() == Route::Page) emit uncovered->uncovered();
-    emit gone->popped();
     gone->deleteLater();
     restoreFocus(uncovered);
+    // Last: a dialog's answer may go on to push the next route.
+    emit gone->popped();
     return true;
 }
 
@@ -159,6 +174,22 @@ void RouteStack::replace(Route *route) {
 
 void RouteStack::popToFirst() {
     while (depth() > 1) pop();
+}
+
+bool RouteStack::remove(Route *route) {
+    const int at = int(m_routes.indexOf(route));
+    if (at < 0) return false;
+    if (at == depth() - 1 && depth() > 1) return pop();
+    const bool wasTop = at == depth() - 1;
+    beginRemoveRows({}, at, at);
+    m_routes.removeAt(at);
+    endRemoveRows();
+    if (depth() > 0) emit dataChanged(index(0), index(depth() - 1), {ShownRole});
+    emit depthChanged();
+    route->deleteLater();
+    if (wasTop && top()) restoreFocus(top());
+    emit route->popped();
+    return true;
 }
 
 bool RouteStack::maybePop() {

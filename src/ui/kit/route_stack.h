@@ -47,6 +47,10 @@ public:
 
     // Back on this route: a handler answering true has dealt with it.
     void setBackHandler(std::function<bool()> handler) { m_backHandler = std::move(handler); }
+    // Handlers of views inside the route, asked before the route's own, the
+    // last added first; each goes with its owner.
+    void addBackHandler(QObject *owner, std::function<bool()> handler);
+    void removeBackHandler(QObject *owner);
     // While set, Back emits backRequested() instead of popping.
     bool interceptsBack() const { return m_intercepts; }
     void setInterceptsBack(bool on);
@@ -80,6 +84,7 @@ private:
     QPointer<QQuickItem> m_savedFocus;
     bool m_intercepts = false;
     std::function<bool()> m_backHandler;
+    QList<QPair<QPointer<QObject>, std::function<bool()>>> m_ownedHandlers;
 };
 
 class RouteStack : public QAbstractListModel {
@@ -113,6 +118,9 @@ public:
     void replace(Route *route);
     // Back to the first route.
     void popToFirst();
+    // Takes `route` out wherever it is (a dialog closing itself); false when
+    // it is not in this stack.
+    bool remove(Route *route);
     // Back: the top route may deal with it; otherwise pop when not the last.
     Q_INVOKABLE bool maybePop();
 
