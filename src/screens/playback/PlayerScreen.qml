@@ -1,6 +1,7 @@
 import QtQuick
 import Quno.Kit
 import Quno.Player
+import Quno.Screens.Playback
 
 // The full-screen player. Every decision is the state's; this draws it and
 // hands it the viewer's input.
@@ -61,12 +62,13 @@ Item {
         onClicked: screen.state.tap()
     }
 
-    // Spinner while buffering.
+    // Spinner while buffering (and while the stream opens).
     Item {
+        id: spinner
         anchors.centerIn: parent
         width: 96
         height: 96
-        visible: screen.state.buffering && !screen.errorShown
+        visible: (screen.state.buffering || !screen.state.ready) && !screen.errorShown
         Rectangle {
             anchors.fill: parent
             radius: width / 2
@@ -83,7 +85,7 @@ Item {
             y: -6
         }
         RotationAnimation on rotation {
-            running: parent.visible
+            running: spinner.visible
             from: 0
             to: 360
             duration: 900

@@ -1,0 +1,263 @@
+// The full-screen player for real: libmpv drawing into the screen's view on a
+// window (run under Xvfb), over loopback streams made with ffmpeg. The screen's
+// timers run on a fake clock that follows real time and jumps when a watchdog
+// is to fire, so a 20 s stall costs no 20 s.
+
+#include "base/app_log.h"
+#include "base/clock.h"
+#include "base/kv_store.h"
+#include "base/tasks.h"
+#include "player/native_player.h"
+#include "prefs/app_prefs.h"
+#include "screens/playback/player_screen_state.h"
+#include "support/http_server.h"
+#include "support/stream_server.h"
+#include "ui/kit/ui_strings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+
+namespace {
+// A 40 s stream in 1 s HLS segments, small enough to make in a second or two.
+struct LongStream {
+    QTemporaryDir dir;
+    bool ok = false;
+    QString error;
+    LongStream() {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("ffmpeg"),
+                {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f",
+                 "lavfi", "-i", "sine=frequency=500:sample_rate=44100", "-t", "40", "-c:v", "libx264", "-preset",
+                 "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k", "-f", "hls", "-hls_time",
+                 "1", "-hls_list_size", "0", "-hls_playlist_type", "vod", "-hls_segment_filename",
+                 dir.filePath("seg%03d.ts"), dir.filePath("index.m3u8")});
+        ok = p.waitForFinished(60000) && p.exitCode() == 0;
+        if (!ok) error = QString::fromUtf8(p.readAll()).left(400);
+    }
+};
+
+// Serves /long/... from the folder; segments at or after `faultFrom` meet the fault.
+class LongServer {
+public:
+    enum class Fault { None, Hang, Missing };
+    explicit LongServer(const QString &dir) : m_dir(dir) {
+        m_http.setHandler([this](const ServedRequest &req) { return serve(req); });
+    }
+    bool start() { return m_http.start(); }
+    QString url() const { return m_http.baseUrl() + QStringLiteral("/long/index.m3u8"); }
+    void setFault(Fault fault, int fromSegment) {
+        m_fault = fault;
+        m_from = fromSegment;
+    }
+
+private:
+    ServedReply serve(const ServedRequest &req) {
+        const QString name = req.path.section(QLatin1Char('/'), -1);
+        if (!req.path.startsWith(QLatin1String("/long/")) || name.contains(QLatin1String("..")))
+            return ServedReply::text("not found", 404);
+        QFile f(m_dir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly)) return ServedReply::text("not found", 404);
+        const QByteArray body = f.readAll();
+        if (name.startsWith(QLatin1String("seg")) && m_fault != Fault::None && name.mid(3, 3).toInt() >= m_from) {
+            if (m_fault == Fault::Missing) return ServedReply::text("gone", 404);
+            ServedReply r = ServedReply::text(body, 200, "video/mp2t");
+            r.hang = true;
+            return r;
+        }
+        return ServedReply::text(body, 200, name.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
+    }
+
+    QString m_dir;
+    LoopbackHttpServer m_http;
+    Fault m_fault = Fault::None;
+    int m_from = 0;
+};
+} // namespace
+
+class TestGuiPlayerScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeClockGuard> m_clock;
+    std::unique_ptr<LongStream> m_stream;
+    std::unique_ptr<LongServer> m_long;
+    StreamServer *m_short = nullptr;
+    std::unique_ptr<AppPrefs> m_prefs;
+    AppLog m_log;
+    std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<PlayerScreenState> m_state;
+    int m_pops = 0;
+    QStringList m_toasts;
+    QElapsedTimer m_real;
+    qint64 m_followed = 0;
+
+    // Spins the loop; the fake clock follows real time and frames run.
+    bool spinUntil(const std::function<bool()> &done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const qint64 now = m_real.elapsed();
+            m_clock->clock.advance(now - m_followed);
+            m_followed = now;
+            m_clock->clock.flushFrames();
+        }
+        return true;
+    }
+    void jump(qint64 ms) {
+        m_clock->clock.advance(ms);
+        m_clock->clock.flushFrames();
+        QCoreApplication::processEvents();
+    }
+
+    PlayerScreenState &show(PlayRequest req) {
+        PlayerScreenEnv env;
+        env.prefs = m_prefs.get();
+        env.log = &m_log;
+        env.followApplication = false;
+        m_state = std::make_unique<PlayerScreenState>(std::move(req), env);
+        connect(m_state.get(), &PlayerScreenState::popRequested, this, [this] { ++m_pops; });
+        connect(m_state.get(), &PlayerScreenState::toastRequested, this,
+                [this](const QString &title, const QString &) { m_toasts << title; });
+        m_view->setInitialProperties({{QStringLiteral("state"), QVariant::fromValue<QObject *>(m_state.get())}});
+        m_view->setSource(QUrl(QStringLiteral("qrc:/Quno/Screens/Playback/PlayerScreen.qml")));
+        for (const auto &e : m_view->errors()) qWarning("%s", qPrintable(e.toString()));
+        return *m_state;
+    }
+    void closeScreen() {
+        m_view->setSource(QUrl());
+        m_state.reset();
+        spinUntil([] { return false; }, 300);
+    }
+    int m_loads = 0;
+    void countLoads() {
+        connect(m_state->player()->stream(), &PlayerStream::playlist, this, [this](const Playlist &p) {
+            if (!p.medias.isEmpty()) ++m_loads;
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        std::setlocale(LC_NUMERIC, "C");
+        Strings::setLang(QStringLiteral("en"));
+        m_stream = std::make_unique<LongStream>();
+        QVERIFY2(m_stream->ok, qPrintable(m_stream->error));
+        m_long = std::make_unique<LongServer>(m_stream->dir.path());
+        QVERIFY(m_long->start());
+        m_short = new StreamServer(this);
+        QVERIFY2(m_short->start(), qPrintable(TestStreamFiles::get().error));
+        m_prefs = std::make_unique<AppPrefs>(KvStore::inMemory());
+        m_prefs->setListKey(QStringLiteral("L"));
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(640, 360);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        // This machine has no sound device: the players play without sound.
+        newPlayer() = [] {
+            auto player = createQunoPlayer();
+            auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
+            const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
+            runDetached([](std::shared_ptr<NativePlayer> n, QList<std::pair<QString, QString>> props) -> QCoro::Task<> {
+                const int applied = co_await n->setProperties(props);
+                Q_UNUSED(applied);
+            }(native, nullAudio), QStringLiteral("test"));
+            return player;
+        };
+        m_real.start();
+        m_clock = std::make_unique<FakeClockGuard>();
+    }
+    void cleanupTestCase() {
+        m_view.reset();
+        m_state.reset();
+        spinUntil([] { return false; }, 200);
+        m_clock.reset();
+    }
+    void cleanup() {
+        if (m_state) closeScreen();
+        m_long->setFault(LongServer::Fault::None, 0);
+        m_pops = 0;
+        m_loads = 0;
+        m_toasts.clear();
+    }
+
+    // Plays, seeks by steps, reopens at the same point after a stall, and takes
+    // a cut connection for what it is rather than the end of the film.
+    void playSeekStallAndCut() {
+        auto &s = show(PlayRequest(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Long"), m_long->url()));
+        QVERIFY(m_state->player());
+        countLoads();
+        QVERIFY2(spinUntil([&] { return s.ready() && s.positionMs() > 500; }, 20000), "never started");
+        QVERIFY(s.durationMs() > 39000);
+        QVERIFY(!s.hasError());
+
+        // Seek: two steps of 5 s end in one seek to 10 s ahead.
+        const qint64 from = s.positionMs();
+        s.nudge(5);
+        s.nudge(5);
+        QVERIFY(spinUntil([&] { return !s.seekTarget() && s.positionMs() >= from + 9000; }, 15000));
+
+        // A stall: the segments from 14 s on hang; buffering for 20 s reopens there.
+        m_long->setFault(LongServer::Fault::Hang, 14);
+        QVERIFY2(spinUntil([&] { return s.buffering() || s.reopens() > 0; }, 30000), "never stalled");
+        const qint64 stalledAt = s.lastPosMs();
+        QVERIFY(stalledAt > 10000);
+        m_long->setFault(LongServer::Fault::None, 0);
+        if (s.reopens() == 0) jump(PlayerScreenState::kStallMs);
+        QVERIFY(spinUntil([&] { return s.reopens() == 1; }, 5000));
+        QCOMPARE(m_toasts.value(0), QStringLiteral("Reconnecting… (attempt 1)"));
+        QVERIFY2(spinUntil([&] { return s.ready() && s.positionMs() > stalledAt; }, 20000), "did not resume");
+        QVERIFY(s.positionMs() >= stalledAt - 1500);
+
+        // A cut: every later segment is gone, the engine ends the file far from its end.
+        const int loadsBefore = m_loads;
+        m_long->setFault(LongServer::Fault::Missing, int(s.positionMs() / 1000) + 2);
+        QVERIFY2(spinUntil([&] { return m_loads > loadsBefore || m_pops > 0; }, 30000), "the cut went unnoticed");
+        QCOMPARE(m_pops, 0);
+        QCOMPARE(s.reopens(), 2);  // reopened at the cut, not given up nor finished
+        QVERIFY(!s.hasError());
+        const auto entry = m_prefs->findHistory(QStringLiteral("movie"), QStringLiteral("m1"));
+        QVERIFY(!entry || entry->progress() < 0.9);
+        m_long->setFault(LongServer::Fault::None, 0);
+        QVERIFY(spinUntil([&] { return s.ready() && !s.hasError(); }, 20000));
+    }
+
+    // An episode runs out and the next one plays in place; the last one's end leaves.
+    void episodesToTheEnd() {
+        const QString last = m_short->otherTsUrl();
+        PlayRequest::Next none = [] { return std::optional<PlayRequest>(); };
+        PlayRequest::Next next = [last, none] {
+            return std::optional<PlayRequest>(PlayRequest(QStringLiteral("episode"), QStringLiteral("e2"), QStringLiteral("Show"),
+                                                          last, QStringLiteral("T1:E2"), QString(), 0, QStringLiteral("s"),
+                                                          false, none));
+        };
+        auto &s = show(PlayRequest(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("Show"), m_short->tsUrl(),
+                                   QStringLiteral("T1:E1"), QString(), 0, QStringLiteral("s"), false, next));
+        QVERIFY(spinUntil([&] { return s.ready(); }, 20000));
+        QVERIFY(spinUntil([&] { return s.request().id() == QLatin1String("e2"); }, 20000));
+        const auto first = m_prefs->episodeMark(QStringLiteral("s"), QStringLiteral("e1"));
+        QVERIFY(first && first->watched);
+        QVERIFY(spinUntil([&] { return m_pops > 0; }, 20000));
+        const auto second = m_prefs->episodeMark(QStringLiteral("s"), QStringLiteral("e2"));
+        QVERIFY(second && second->watched);
+        QVERIFY(!s.hasError());
+    }
+};
+
+int main(int argc, char **argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    TestGuiPlayerScreen t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_gui_player_screen.moc"
