@@ -74,6 +74,11 @@ AppSession::~AppSession() {
     m_updateTimer.reset();
 }
 
+PersonSearch &AppSession::people() {
+    if (!m_people) m_people = new PersonSearch(m_panel, this);
+    return *m_people;
+}
+
 QString AppSession::phaseText(Phase phase) {
     switch (phase) {
     case Phase::boot: return QStringLiteral("boot");

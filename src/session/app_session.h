@@ -20,6 +20,7 @@
 #include "panel/device_identity.h"
 #include "panel/panel_client.h"
 #include "panel/panel_reply.h"
+#include "panel/person_search.h"
 #include "prefs/app_prefs.h"
 #include "provider/catalog.h"
 #include "provider/list_sync.h"
@@ -131,6 +132,8 @@ public:
     const AppPrefs &prefs() const { return *m_prefs; }
     const PlatformInfo &platform() const { return m_platform; }
     PanelClient &panel() { return *m_panel; }
+    // People search over the panel, made at first use.
+    PersonSearch &people();
     ListSync &listSync() { return *m_listSync; }
     AppLog &log() { return m_log; }
     UpdateOffer &updateOffer() { return *m_offer; }
@@ -283,6 +286,7 @@ private:
     ListSync *m_listSync = nullptr;   // child
     PanelClient *m_panel = nullptr;   // child
     UpdateOffer *m_offer = nullptr;   // child
+    PersonSearch *m_people = nullptr; // child, made at first use
 
     Phase m_phase = Phase::boot;
     QString m_macAddress;
