@@ -29,11 +29,15 @@ Route *makePlayerRoute(PlayRequest request, PlayerScreenEnv env) {
     QObject::connect(route, &Route::covered, state, [state] { state->setRouteCurrent(false); });
     QObject::connect(route, &Route::uncovered, state, [state] { state->setRouteCurrent(true); });
     QObject::connect(route, &Route::popped, state, &PlayerScreenState::dispose);
+    // Queued: popping destroys the state, which may be inside the call that asked.
     QPointer<Route> self(route);
-    QObject::connect(state, &PlayerScreenState::popRequested, route, [self] {
-        if (!self) return;
-        RouteStack *routes = self->item() ? RouteStack::around(self->item()) : nullptr;
-        if (routes && routes->top() == self) routes->pop();
-    });
+    QObject::connect(
+        state, &PlayerScreenState::popRequested, route,
+        [self] {
+            if (!self) return;
+            RouteStack *routes = self->item() ? RouteStack::around(self->item()) : nullptr;
+            if (routes && routes->top() == self) routes->pop();
+        },
+        Qt::QueuedConnection);
     return route;
 }
