@@ -1,5 +1,7 @@
 #include "ui/kit/pin_pad.h"
 
+#include "prefs/app_prefs.h"
+#include "session/app_session.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_strings.h"
 
@@ -93,6 +95,17 @@ bool PinEntry::typeKey(int key, const QString &text, int) {
 
 void setParentalLock(ParentalLock lock) { g_lock = std::move(lock); }
 const ParentalLock &parentalLock() { return g_lock; }
+
+ParentalLock parentalLockOf(AppSession *session) {
+    QPointer<AppSession> s(session);
+    return ParentalLock{
+        [s] { return s && s->adultUnlocked(); },
+        [s] {
+            if (s) s->setAdultUnlocked(true);
+        },
+        [s] { return s ? s->prefs().parentalPin() : QString(); },
+    };
+}
 
 QCoro::Task<bool> askParentalPin() { return askParentalPin(g_lock); }
 

@@ -88,6 +88,10 @@ struct ParentalLock {
 // The session installs its lock here; without one, adult content stays locked.
 void setParentalLock(ParentalLock lock);
 const ParentalLock &parentalLock();
+// The lock of a session: its adult-unlocked flag and the PIN its preferences
+// store. A session that has gone counts as locked.
+class AppSession;
+ParentalLock parentalLockOf(AppSession *session);
 
 // True when adult content may be opened: at once when unlocked, else after
 // the right PIN (which unlocks it for the rest of the run).

@@ -46,6 +46,15 @@ Item {
     property string submittedText: ""
     property int edits: 0
     property int searches: 0
+    property string sortResult: ""
+    Component {
+        id: sortDialog
+        Column {
+            property DialogHandle dialog
+            V2Item { objectName: "newest"; width: 500; title: "Newest"; autofocus: true; onTap: dialog.close("newest") }
+        }
+    }
+    function openSort() { Dialogs.show(sortDialog, 720, {}, true, "sort").then((r) => sortResult = String(r)) }
 }
 )";
 
@@ -239,6 +248,24 @@ Column {
         press(Qt::Key_Escape);
         QVERIFY(backed->done);
         QVERIFY(backed->value->isNull());
+    }
+
+    // Views open dialogs through the Dialogs singleton and get the answer in `then`.
+    void dialogFromAView() {
+        QQuickItem *page = window->routes()->topItem();
+        QMetaObject::invokeMethod(page, "openSort");
+        settle();
+        QCOMPARE(window->routes()->top()->name(), QString("sort"));
+        QCOMPARE(focused(), QString("newest"));
+        press(Qt::Key_Return);
+        settle();
+        QCOMPARE(page->property("sortResult").toString(), QString("newest"));
+        QMetaObject::invokeMethod(page, "openSort");
+        settle();
+        press(Qt::Key_Escape);
+        settle();
+        QCOMPARE(window->routes()->depth(), 1);
+        QVERIFY(page->property("sortResult").toString() != QLatin1String("newest"));
     }
 
     void barrierTapDismisses() {

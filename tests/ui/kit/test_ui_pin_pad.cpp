@@ -1,9 +1,15 @@
 // The PIN entry and the two PIN questions, answered through the fake dialog service.
 #include "flow_probe.h"
 
+#include "base/app_log.h"
+#include "base/kv_store.h"
+#include "prefs/app_prefs.h"
+#include "session/app_session.h"
 #include "ui/kit/fake_dialogs.h"
 #include "ui/kit/pin_pad.h"
 #include "ui/kit/ui_strings.h"
+
+#include "support/sync_wait.h"
 
 #include <QJSEngine>
 #include <QSignalSpy>
@@ -151,6 +157,32 @@ private slots:
         auto noLock = startFlow(askParentalPin(ParentalLock{}));
         QCOMPARE(*noLock->value, false);
         QCOMPARE(fake.asked.size(), 2);
+    }
+
+    // The session's flag and stored PIN; resetting the flag locks again.
+    void sessionLock() {
+        FakeClockGuard clock;
+        AppLog log;
+        auto prefs = std::make_unique<AppPrefs>(KvStore::inMemory());
+        syncWait(prefs->setParentalPin(QStringLiteral("2468")));
+        auto session = std::make_unique<AppSession>(QString(), log, PlatformInfo::desktop(), std::move(prefs));
+        FakeDialogs fake;
+        fake.answer("pin", QStringLiteral("5831")); // the default no longer opens
+        auto old = startFlow(askParentalPin(parentalLockOf(session.get())));
+        QCOMPARE(*old->value, false);
+        fake.answer("pin", QStringLiteral("2468"));
+        auto right = startFlow(askParentalPin(parentalLockOf(session.get())));
+        QCOMPARE(*right->value, true);
+        QVERIFY(session->adultUnlocked());
+        session->setAdultUnlocked(false);
+        auto again = startFlow(askParentalPin(parentalLockOf(session.get())));
+        QCOMPARE(fake.waiting(), QStringList({"pin"}));
+        fake.answer("pin", QVariant());
+        QCOMPARE(*again->value, false);
+        const ParentalLock gone = parentalLockOf(session.get());
+        session.reset();
+        QVERIFY(!gone.unlocked());
+        QCOMPARE(gone.storedPin(), QString());
     }
 
     void pinSteps() {
