@@ -88,7 +88,7 @@ public:
         : m_weak(std::move(weak)), m_job(std::move(job)), m_sliced(sliced) {
         m_clock.start();
     }
-    bool due() const { return m_sliced && m_clock.elapsed() >= kShelfSliceMs; }
+    bool due() const { return m_sliced && m_clock.nsecsElapsed() >= kShelfSliceMs * 1000000; }
     // False when the computation must stop.
     QCoro::Task<bool> pause() {
         m_items.reset();

@@ -25,14 +25,20 @@ struct CreditName {
 // (compared folded).
 QList<CreditName> creditNames(const QString &director, const QString &cast);
 
-// What the related routines read of a movie or a series.
+// What the related routines read of a movie or a series. The texts are views
+// into the item, which must outlive the fields; the match key is computed by
+// the item on first use, so walks that can rule an item out by its name never
+// pay for it.
 struct TitleFields {
     qint64 added = 0;
-    QString categoryId;
-    QString id;    // stream id of a movie, series id of a series
-    QString key;   // the match key
-    QString name;
-    int year = 0;  // 0 when the catalogue gives none
+    QStringView categoryId;
+    QStringView id;    // stream id of a movie, series id of a series
+    QStringView name;
+    int year = 0;      // 0 when the catalogue gives none
+    const void *item = nullptr;
+    const QString &(*keyOf)(const void *item) = nullptr;
+
+    const QString &key() const { return keyOf(item); }
 };
 
 TitleFields movieFields(const VodItem &movie);
@@ -47,12 +53,16 @@ int versionYear(const TitleFields &fields);
 namespace relateddetail {
 // The key's first word (up to its first space).
 QString firstWord(const QString &key);
-// g's key is the first word or starts with it and a space.
+// The key is the first word or starts with it and a space.
 bool sameFirstWord(const QString &key, const QString &word);
+// False only when versionKey(name) cannot be `key`: the name, folded one code
+// unit at a time, does not begin with it.
+bool mayHaveVersionKey(QStringView name, QStringView key);
 } // namespace relateddetail
 
 // The same title under other tags, in item order, at most `limit`. `fields`
-// reads an item (movieFields / seriesFields); `allowed` tests a category id.
+// reads an item (movieFields / seriesFields); `allowed` tests a category id
+// (a QStringView).
 template <typename T, typename Fields, typename Allowed>
 std::vector<T> otherVersions(const T &item, const std::vector<T> &items, Fields &&fields, Allowed &&allowed,
                              qsizetype limit) {
@@ -60,14 +70,15 @@ std::vector<T> otherVersions(const T &item, const std::vector<T> &items, Fields 
     const TitleFields f = fields(item);
     const QString vkey = versionKey(f.name);
     if (vkey.isEmpty() || limit <= 0) return out;
-    const QString word = relateddetail::firstWord(f.key);
+    const QString word = relateddetail::firstWord(f.key());
     const int fYear = versionYear(f);
     for (const T &other : items) {
         if (qsizetype(out.size()) >= limit) break;
         const TitleFields g = fields(other);
         if (g.id == f.id) continue;
-        // The cheap key test first: the version key parses the whole name.
-        if (!word.isEmpty() && !relateddetail::sameFirstWord(g.key, word)) continue;
+        // The cheap test first: the key and the version key parse the whole name.
+        if (!relateddetail::mayHaveVersionKey(g.name, vkey)) continue;
+        if (!word.isEmpty() && !relateddetail::sameFirstWord(g.key(), word)) continue;
         if (versionKey(g.name) != vkey) continue;
         const int gYear = versionYear(g);
         if (fYear != gYear && fYear >= 1 && gYear >= 1) continue;
@@ -87,7 +98,8 @@ std::vector<T> similarItems(const T &item, const std::vector<T> &items, Fields &
     std::vector<TitleFields> read;
     for (const T &other : items) {
         TitleFields g = fields(other);
-        if (g.categoryId != f.categoryId || g.id == f.id || excluded.contains(g.id)) continue;
+        if (g.categoryId != f.categoryId || g.id == f.id) continue;
+        if (!excluded.isEmpty() && excluded.contains(g.id.toString())) continue;
         candidates.push_back(&other);
         read.push_back(std::move(g));
     }

@@ -19,7 +19,7 @@ QStringList idsOf(const std::vector<VodItem> &items) {
     return out;
 }
 
-const auto anyCategory = [](const QString &) { return true; };
+const auto anyCategory = [](QStringView) { return true; };
 } // namespace
 
 class TestRelatedTitles : public QObject {
@@ -72,7 +72,7 @@ private slots:
             movie("7", "Matrix Reloaded (1999)"),              // another version key
             movie("8", "Matrix (1999)"),
         };
-        const auto notNine = [](const QString &cat) { return cat != "9"; };
+        const auto notNine = [](QStringView cat) { return cat != u"9"; };
         QCOMPARE(idsOf(otherVersions(items[0], items, movieFields, notNine, 100)), (QStringList{"2", "3", "5", "8"}));
         QCOMPARE(idsOf(otherVersions(items[0], items, movieFields, anyCategory, 2)), (QStringList{"2", "3"}));
         QCOMPARE(idsOf(otherVersions(items[3], items, movieFields, anyCategory, 100)), (QStringList{"5"}));
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(seriesFields(s).added, 50);
         s.added = 10;
         QCOMPARE(seriesFields(s).added, 10);
-        QCOMPARE(seriesFields(s).id, "7");
+        QCOMPARE(seriesFields(s).id.toString(), "7");
     }
 
     void similarInCategoryAndOrder() {
@@ -139,6 +139,24 @@ private slots:
         QFETCH(QString, director);
         QFETCH(bool, matches);
         QCOMPARE(matchesCatalogText(query, title, cast, director), matches);
+    }
+
+    void nameTestNeverMissesAVersionKey() {
+        const QStringList names = {QString::fromUtf8("[PT] Ação Total (1999) 4K"), QString::fromUtf8("İstanbul Günleri"),
+                                   QString::fromUtf8(" E\u0301clair\u00a0 \t Noir - 2001"), "BR: Dune Part Two [L]",
+                                   QString::fromUtf8("Straße  (Dublado)"), "Filme:Parte2 - FHD", "  ", "4K",
+                                   QString::fromUtf8("Noite \u0301 Alta\u0085 Dual")};
+        for (const QString &name : names)
+            QVERIFY2(relateddetail::mayHaveVersionKey(name, versionKey(name)), qPrintable(name));
+        // Every code unit of the basic plane, before a letter, folds as foldText folds it.
+        for (char32_t u = 1; u <= 0xFFFF; ++u) {
+            if (QChar::isSurrogate(u)) continue;
+            const QString name = QString(QChar(u)) + u'x';
+            QVERIFY2(relateddetail::mayHaveVersionKey(name, foldText(name)), qPrintable(QString::number(u, 16)));
+        }
+        QVERIFY(!relateddetail::mayHaveVersionKey(QString::fromUtf8("Ação"), u"acx"));
+        QVERIFY(!relateddetail::mayHaveVersionKey(u"Dune", u"dunes"));
+        QVERIFY(!relateddetail::mayHaveVersionKey(u"The Dune", u"dune"));
     }
 
     void personQueryAliases() {
