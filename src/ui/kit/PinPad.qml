@@ -74,6 +74,10 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: entry.hasError ? entry.error : Tr.pin_hint
                 textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 0.9
                 elide: Text.ElideRight
                 font: Theme.t(22)
                 color: entry.hasError ? Theme.error : Theme.textMuted

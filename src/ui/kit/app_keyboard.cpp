@@ -65,7 +65,10 @@ int graphemeCount(const QString &text) {
 
 AppKeyboardState::AppKeyboardState(const KeyboardRequest &request, QObject *parent)
     : QObject(parent), m_hint(request.hint), m_numeric(request.numeric), m_obscure(request.obscure),
-      m_text(request.text) {}
+      m_text(request.text) {
+    // The space, erase and clear keys speak the language in force.
+    connect(&Strings::instance(), &Strings::langChanged, this, &AppKeyboardState::layoutChanged);
+}
 
 QString AppKeyboardState::shownText() const {
     if (!m_obscure) return m_text;

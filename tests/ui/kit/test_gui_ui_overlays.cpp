@@ -398,6 +398,7 @@ Column {
         press(Qt::Key_Right);
         press(Qt::Key_Down);
         QCOMPARE(focused(), QString("pin5"));
+        settle();
         snapshot(QStringLiteral("pin_pad"));
         press(Qt::Key_Return); // types 5
         for (int key : {Qt::Key_1, Qt::Key_1, Qt::Key_1}) press(key);

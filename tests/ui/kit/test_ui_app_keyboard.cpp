@@ -2,6 +2,7 @@
 // keys, and focus moves by columns.
 #include "base/clock.h"
 #include "ui/kit/app_keyboard.h"
+#include "ui/kit/ui_strings.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -206,6 +207,16 @@ private slots:
         kb.toggleLayer(AppKeyboardState::Accents);
         // From "á" the aim is still 9.5: the key nearest to it, not the one below.
         QCOMPARE(labelAt(kb, kb.move("0:0", Qt::Key_Down)), QString("ç"));
+    }
+
+    void followsTheLanguage() {
+        AppKeyboardState kb(KeyboardRequest{});
+        QSignalSpy relaid(&kb, &AppKeyboardState::layoutChanged);
+        Strings::setLang("en");
+        QCOMPARE(relaid.count(), 1);
+        QCOMPARE(kb.rows().last().keys[3].label, QString("space"));
+        Strings::setLang("pt");
+        QCOMPARE(kb.rows().last().keys[3].label, QString::fromUtf8("espaço"));
     }
 
     void closesOnce() {
