@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QPointF>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,6 +16,17 @@ struct C {
     static QColor b(qreal a); // background 0xFF080808 (dialog barrier 0.84, sheet 0.6)
     static QColor w(qreal a); // off-white 0xFFF5F5F5 (hairlines, idle fills)
     static QColor k(qreal a); // black (player scrims)
+};
+
+// A box shadow: colour, offset, blur and spread in logical pixels.
+struct ShadowStyle {
+    QColor color;
+    QPointF offset;
+    qreal blur = 0;
+    qreal spread = 0;
+    // {"color", "x", "y", "blur", "spread"} for the views.
+    QVariantMap toMap() const;
+    bool operator==(const ShadowStyle &) const = default;
 };
 
 class Theme : public QObject {
@@ -32,6 +44,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor recessed READ recessed CONSTANT)
     Q_PROPERTY(QColor placeholder READ placeholder CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
+    Q_PROPERTY(QVariantMap focusShadow READ focusShadowMap CONSTANT)
+    Q_PROPERTY(QVariantMap cardShadow READ cardShadowMap CONSTANT)
+    Q_PROPERTY(QVariantMap artShadow READ artShadowMap CONSTANT)
+    Q_PROPERTY(QVariantMap focusRing READ focusRingMap CONSTANT)
 public:
     static Theme *create(QQmlEngine *, QJSEngine *);
 
@@ -47,6 +63,17 @@ public:
     static QColor placeholder() { return QColor::fromRgba(0xFF1F1F1F); }
     static QColor error() { return QColor::fromRgba(0xFFFF8A80); }
 
+    // Shadows with meaning: a focused control, cards (dialog, toast), focused
+    // artwork, and the focus ring drawn as a second, unblurred shadow.
+    static ShadowStyle focusShadow() { return {QColor::fromRgba(0x80000000), QPointF(0, 6), 14, 0}; }
+    static ShadowStyle cardShadow() { return {QColor::fromRgba(0x99000000), QPointF(0, 10), 24, 0}; }
+    static ShadowStyle artShadow() { return {QColor::fromRgba(0x99000000), QPointF(0, 8), 16, 0}; }
+    static ShadowStyle focusRing() { return {accent(), QPointF(0, 0), 0, 4}; }
+    QVariantMap focusShadowMap() const { return focusShadow().toMap(); }
+    QVariantMap cardShadowMap() const { return cardShadow().toMap(); }
+    QVariantMap artShadowMap() const { return artShadow().toMap(); }
+    QVariantMap focusRingMap() const { return focusRing().toMap(); }
+
     // Text styles. Options: w (weight), spacing (a factor of the size),
     // italic (serif). Colours: `t` and `serif` default to `text`, `mono` to
     // `accent`. Line height is the Text item's own (serif: 0.95).
@@ -54,6 +81,14 @@ public:
     static QFont monoFont(qreal size, const QVariantMap &opts = {});
     static QFont serifFont(qreal size, const QVariantMap &opts = {});
 
+    // The families of the design and of the icon sets.
+    enum Family { TextFamily, MonoFamily, SerifFamily, IconsOutlined, IconsRounded };
+    // Loads the bundled fonts from the resources (once; later calls only
+    // answer) and maps the design's family names to the loaded ones. False
+    // when a file did not load.
+    static bool loadFonts();
+    // The family to ask for: the loaded one, else the design's name.
+    static QString family(Family family);
     // Where a face of the design is not installed, a like one stands in.
     static void installFontSubstitutes();
 
