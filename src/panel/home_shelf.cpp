@@ -160,9 +160,9 @@ QCoro::Task<> computeShelf(std::weak_ptr<const std::vector<T>> weak, std::shared
                 if (!titlesBuilt) {
                     for (qsizetype i = 0; i < count; ++i) {
                         if (i % 40 == 39 && s.due()) {
-                const bool go = co_await s.pause();
-                if (!go) co_return;
-            }
+                            const bool go = co_await s.pause();
+                            if (!go) co_return;
+                        }
                         const QString &key = spec.key(s.items()[size_t(i)]);
                         if (!key.isEmpty()) byTitle[key].append(i);
                     }
@@ -204,9 +204,9 @@ QCoro::Task<> computeShelf(std::weak_ptr<const std::vector<T>> weak, std::shared
     std::vector<qint64> recentAt;
     for (qsizetype i = 0; i < count; ++i) {
         if (i % 1000 == 999 && s.due()) {
-                const bool go = co_await s.pause();
-                if (!go) co_return;
-            }
+            const bool go = co_await s.pause();
+            if (!go) co_return;
+        }
         const T &item = s.items()[size_t(i)];
         const qint64 at = spec.at(item);
         if (at < 1) continue;

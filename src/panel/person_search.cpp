@@ -93,15 +93,19 @@ QCoro::Task<PersonCredits> PersonSearch::request(QString key, QString q, QString
     QPointer<PersonSearch> self(this);
     QPointer<PanelClient> panel = m_panel;
     std::optional<ordered_json> data;
-    if (panel) {
-        PanelPostOptions options;
-        options.extra = ordered_json::object();
-        options.extra["query"] = q.toStdString();
-        options.extra["lang"] = lang.toStdString();
-        options.v2only = true;
-        options.timeoutMs = kTimeoutMs;
-        const PanelResponse reply = co_await panel->post(QStringLiteral("/person_search"), options);
-        data = reply.data();
+    try {
+        if (panel) {
+            PanelPostOptions options;
+            options.extra = ordered_json::object();
+            options.extra["query"] = q.toStdString();
+            options.extra["lang"] = lang.toStdString();
+            options.v2only = true;
+            options.timeoutMs = kTimeoutMs;
+            const PanelResponse reply = co_await panel->post(QStringLiteral("/person_search"), options);
+            data = reply.data();
+        }
+    } catch (...) {
+        data.reset();  // never fails: no answer is empty credits
     }
     if (!self) co_return data ? PersonCredits(TmdbFeatured::fromJson(*data)) : PersonCredits();
     m_inFlight.remove(key);
