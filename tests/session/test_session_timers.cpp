@@ -273,6 +273,29 @@ private slots:
         QCOMPARE(fx.finish(s.checkUpdate(true)), UpdateCheckResult::deferred);
     }
 
+    void updateCheckRunsOnThePanelsAnswerForegroundAndPeriodically() {
+        updateOverrideForTests(QString("beta"), true, true);
+        struct Reset {
+            ~Reset() { updateOverrideForTests(std::nullopt); }
+        } reset;
+        SessionFixture fx(true);
+        fx.answerLists(deviceData(ordered_json::array(), false));
+        fx.panel.script(0, "/app_update", PanelScript::reply({{"status", "ok"}, {"update", offerJson("2.0")}}));
+        AppSession &s = fx.make();
+        fx.startSettled();
+        QVERIFY(fx.until([&] { return s.updateOffer().present(); }));
+        QCOMPARE(fx.calls("/app_update"), 1);
+        s.updateOffer().clear();
+        s.onBackground();
+        s.onForeground();  // not due yet
+        QCoreApplication::processEvents();
+        QCOMPARE(fx.calls("/app_update"), 1);
+        // The periodic check comes every 30 min and asks once the 6 h have passed.
+        fx.clock().advance(6 * 3600 * 1000LL);
+        QVERIFY(fx.until([&] { return fx.calls("/app_update") == 2; }));
+        QVERIFY(fx.until([&] { return s.updateOffer().present(); }));
+    }
+
     void updateChecksDoNotOverlap() {
         UpdateChannel channel("beta");
         SessionFixture fx(true);
