@@ -378,6 +378,18 @@ Grid {
               {State::Idle}, QSize(520, 110));
     }
 
+    void renderShadows() {
+        // On a grey page, where the dark shadows can be seen.
+        const QString grey = QStringLiteral("Rectangle { anchors.fill: parent; color: \"#8a8a8a\" } ");
+        const QString c = QStringLiteral("objectName: \"subject\"; anchors.centerIn: parent; ");
+        sheet("shadows",
+              {{"V2Button (focus shadow)", grey + "V2Button { " + c + "label: \"Assistir\"; icon: \"play\" }"},
+               {"V2Art (artwork shadow, ring)", grey + "V2Art { " + c + "width: 120; height: 180; focused: activeFocus }"},
+               {"card shadow", grey + "Item { " + c + "width: 300; height: 120; BoxShadow { anchors.fill: parent; kind: BoxShadow.Card; radius: 24 } "
+                                      "Rectangle { anchors.fill: parent; radius: 24; color: Theme.raised } }"}},
+              {State::Idle, State::Focused}, QSize(420, 260));
+    }
+
     void renderPhonePortrait() {
         // A phone held upright, driven by keys: compact sizes, highlighted when focused.
         TvKeys::setModoControle(true);
@@ -512,6 +524,45 @@ Grid {
         QTRY_VERIFY(QFile::exists(DiskImageCache::fileFor(address)));
         QCOMPARE(find("picture")->property("sourceSize").toSize().width(), 360);
         DiskImageCache::resetForTests();
+    }
+
+    void roundedPictureFollowsItsAddress() {
+        QQuickItem *image = show(QStringLiteral(
+            "NetImage { objectName: \"subject\"; width: 200; height: 300; url: \"%1\"; radius: 20 }").arg(url("/poster.png")),
+                                 QSize(200, 300));
+        QTRY_VERIFY(image->property("pictureShown").toBool());
+        settle(100);
+        // The poster's disc sits at (100, 111) of this box.
+        QCOMPARE(grab().pixelColor(100, 111), QColor(0xf0, 0xc0, 0x60));
+        image->setProperty("url", url("/logo.png"));
+        QTRY_VERIFY(image->property("pictureShown").toBool());
+        settle(100);
+        const QImage after = grab();
+        QVERIFY2(after.pixelColor(100, 111) != QColor(0xf0, 0xc0, 0x60), "still the old picture");
+        QCOMPARE(after.pixelColor(150, 150), QColor(0x1f, 0x8a, 0x5a)); // the logo's green, cropped to cover
+        // Corners stay round: the very corner shows the page.
+        QCOMPARE(after.pixelColor(1, 1), QColor::fromRgba(0xFF080808));
+    }
+
+    void switcherFadesToTheNewChild() {
+        QQuickItem *switcher = show(QStringLiteral(R"(
+FillSwitcher {
+    objectName: "subject"
+    width: 200; height: 100
+    duration: 100
+    key: 1
+    component: Rectangle { color: "red" }
+})"), QSize(200, 100));
+        QTRY_COMPARE(switcher->childItems().size(), 1);
+        QQuickItem *first = switcher->property("current").value<QQuickItem *>();
+        QTRY_COMPARE(first->opacity(), 1.0);
+        switcher->setProperty("key", 2);
+        QTRY_VERIFY(switcher->property("current").value<QQuickItem *>() != first);
+        QQuickItem *second = switcher->property("current").value<QQuickItem *>();
+        QVERIFY(second->z() >= first->z());
+        QTRY_COMPARE(switcher->childItems().size(), 1); // the old one faded out and went away
+        QCOMPARE(second->opacity(), 1.0);
+        QCOMPARE(second->width(), 200.0);
     }
 
     void unknownIconKeepsItsSquare() {
