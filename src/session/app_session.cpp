@@ -44,34 +44,44 @@ AppSession::AppSession(QString listsFolder, AppLog &log, PlatformInfo platform, 
     m_offer = new UpdateOffer(this);
     m_listSync = new ListSync(std::move(listsFolder), this);
 
-    QPointer<AppSession> self(this);
+    // The log and the panel identity may call these after the session is gone.
+    std::weak_ptr<bool> alive = m_alive;
+    auto live = [alive] {
+        const auto flag = alive.lock();
+        return flag && *flag;
+    };
     auto identity = std::make_shared<CallbackPanelIdentity>(
-        [self] { return self ? self->m_macAddress : QString(); }, m_platform,
-        [self] { return self ? self->lang() : QString(); },
-        [self] { return self ? self->activePlaylistId() : QString(); });
+        [this, live] { return live() ? m_macAddress : QString(); }, m_platform,
+        [this, live] { return live() ? lang() : QString(); },
+        [this, live] { return live() ? activePlaylistId() : QString(); });
     m_panel = new PanelClient(m_options.panelBases, std::make_unique<PanelEnvelope>(), identity, this);
     if (m_options.panelSsl) m_panel->setSslConfiguration(*m_options.panelSsl);
 
-    m_log.setSecretsProvider([self] {
+    m_log.setSecretsProvider([this, live] {
         AppLogSecrets s;
-        if (!self) return s;
-        s.mac = self->m_macAddress;
-        if (self->m_login) {
-            s.username = self->m_login->username;
-            s.password = self->m_login->password;
+        if (!live()) return s;
+        s.mac = m_macAddress;
+        if (m_login) {
+            s.username = m_login->username;
+            s.password = m_login->password;
         }
         return s;
     });
     m_log.attach(
-        [self](const QString &text) {
-            if (self) self->m_prefs->appLogWriter()(text);
+        [this, live](const QString &text) {
+            if (live()) m_prefs->appLogWriter()(text);
         },
         m_prefs->appLogQueue());
 }
 
 AppSession::~AppSession() {
+    *m_alive = false;
     m_pingTimer.reset();
     m_updateTimer.reset();
+    // Before the members they might reach go.
+    delete m_people;
+    delete m_listSync;
+    delete m_panel;
 }
 
 PersonSearch &AppSession::people() {

@@ -280,6 +280,8 @@ private:
     UpdateOffer *updateOfferObject() const { return m_offer; }
 
     AppLog &m_log;
+    // Cleared first in the destructor: the log's hooks stop reaching into the session.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     PlatformInfo m_platform;
     std::unique_ptr<AppPrefs> m_prefs;
     AppSessionOptions m_options;
