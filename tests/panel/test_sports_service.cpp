@@ -398,6 +398,31 @@ private slots:
         QCOMPARE(s.asked(), 2);
     }
 
+    void disposeDuringARequest() {
+        FakeClockGuard fake;
+        Sports s;
+        PanelScript home = PanelScript::reply(sportsReply(homeData()));
+        home.gate = std::make_shared<ReplyGate>();
+        s.reply(kHome, home);
+        PanelScript leagues = PanelScript::reply(panelErrorReply("rate_limited"));
+        leagues.gate = home.gate;
+        s.reply(kLeaguesQuery, leagues);
+        s.service.resume();
+        auto load = s.service.leagues();
+        QVERIFY(pumpUntil([&] { return home.gate->held() == 2; }));
+        s.service.dispose();
+        home.gate->open();
+        QVERIFY(!syncWait(std::move(load)));
+        QVERIFY(pumpUntil([&] { return s.panel.client->lastGoodBase().has_value(); }));
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+        QVERIFY(!s.service.home());
+        QVERIFY(!s.service.lastError());  // the league failure came too late to count
+        QVERIFY(!s.service.nextAt());
+        fake.clock.advance(3600000);
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+        QCOMPARE(s.asked(), 2);
+    }
+
     void disposeEndsAllWork() {
         FakeClockGuard fake;
         Sports s;
