@@ -2,6 +2,7 @@
 
 #include "session/app_session.h"
 #include "ui/kit/route_stack.h"
+#include "ui/shell/navigation.h"
 
 #include <QPointer>
 
@@ -18,11 +19,12 @@ PlayerScreenEnv playerScreenEnv(AppSession &session) {
 }
 
 Route *makePlayerRoute(PlayRequest request, PlayerScreenEnv env) {
-    auto *route = new Route(Route::Page, QStringLiteral("player"));
-    auto *state = new PlayerScreenState(std::move(request), std::move(env), route);
+    auto *state = new PlayerScreenState(std::move(request), std::move(env));
     QVariantMap props;
     props.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
-    route->withSource(QUrl(QString::fromLatin1(kPlayerScreenQml)), props);
+    // On the shell's page surface, without its touch back controls: the screen has its own.
+    Route *route = fadeRoute(QUrl(QString::fromLatin1(kPlayerScreenQml)), props, false, QStringLiteral("player"));
+    state->setParent(route);
     route->withState(state);
     route->setInterceptsBack(true);
     QObject::connect(route, &Route::backRequested, state, &PlayerScreenState::handleBack);
@@ -40,4 +42,12 @@ Route *makePlayerRoute(PlayRequest request, PlayerScreenEnv env) {
         },
         Qt::QueuedConnection);
     return route;
+}
+
+void installPlayerScreen(AppSession &session) {
+    QPointer<AppSession> s(&session);
+    shellPages().player = [s](const PlayRequest &request) -> Route * {
+        if (!s) return nullptr;
+        return makePlayerRoute(request, playerScreenEnv(*s));
+    };
 }

@@ -15,5 +15,8 @@ PlayerScreenEnv playerScreenEnv(AppSession &session);
 // A page route showing PlayerScreen.qml for the request; push it on the navigation.
 Route *makePlayerRoute(PlayRequest request, PlayerScreenEnv env);
 
+// Makes openPlayer push this screen for the session (start-up calls it once).
+void installPlayerScreen(AppSession &session);
+
 // Where the view is served.
 inline constexpr const char *kPlayerScreenQml = "qrc:/Quno/Screens/Playback/PlayerScreen.qml";

@@ -188,6 +188,8 @@ void PlayerScreenState::dispose() {
     m_stableTimer.reset();
     m_errorTimer.reset();
     m_slowTimer.reset();
+    // Flows still waiting wake up, see the screen gone and end.
+    m_tuned.set();
     if (m_resumeAsk) m_resumeAsk->latch.set();
     if (m_sheetAsk) m_sheetAsk->latch.set();
     updateAwake();
