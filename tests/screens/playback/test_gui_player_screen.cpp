@@ -9,7 +9,9 @@
 #include "base/tasks.h"
 #include "player/native_player.h"
 #include "prefs/app_prefs.h"
+#include "screens/playback/player_screen.h"
 #include "screens/playback/player_screen_state.h"
+#include "ui/kit/route_stack.h"
 #include "support/http_server.h"
 #include "support/stream_server.h"
 #include "ui/kit/ui_strings.h"
@@ -251,6 +253,38 @@ private slots:
         const auto second = m_prefs->episodeMark(QStringLiteral("s"), QStringLiteral("e2"));
         QVERIFY(second && second->watched);
         QVERIFY(!s.hasError());
+    }
+
+    // Through the route openPlayer pushes: Back hides the controls first, then leaves,
+    // and the route pops itself; the screen is gone with it.
+    void openedAsRoute() {
+        m_view->setSource(QUrl());
+        RouteStack routes;
+        routes.setWindow(m_view.get());
+        m_view->setInitialProperties({{QStringLiteral("routes"), QVariant::fromValue(&routes)}});
+        m_view->setSource(QUrl(QStringLiteral("qrc:/Quno/Kit/RouteView.qml")));
+        QVERIFY2(m_view->errors().isEmpty(), qPrintable(m_view->errors().value(0).toString()));
+        routes.push((new Route(Route::Page, QStringLiteral("root")))->withSource(QUrl(QStringLiteral("qrc:/Quno/Screens/Playback/Glyph.qml"))));
+        PlayerScreenEnv env;
+        env.prefs = m_prefs.get();
+        env.followApplication = false;
+        Route *route = makePlayerRoute(PlayRequest(QStringLiteral("movie"), QStringLiteral("m2"), QStringLiteral("Long"), m_long->url()), env);
+        QPointer<PlayerScreenState> state(qobject_cast<PlayerScreenState *>(route->state()));
+        routes.push(route);
+        QVERIFY(state);
+        QVERIFY2(spinUntil([&] { return state->ready() && state->positionMs() > 5500; }, 20000), "never started");
+        state->showControls();
+        QVERIFY(state->osd());
+        QVERIFY(routes.maybePop());
+        QVERIFY(!state->osd());
+        QCOMPARE(routes.depth(), 2);
+        QVERIFY(routes.maybePop());
+        QVERIFY(spinUntil([&] { return routes.depth() == 1; }, 2000));
+        QVERIFY(!state);
+        const auto saved = m_prefs->findHistory(QStringLiteral("movie"), QStringLiteral("m2"));
+        QVERIFY(saved && saved->posMs > 5000);
+        m_view->setSource(QUrl());
+        spinUntil([] { return false; }, 300);
     }
 };
 
