@@ -26,7 +26,7 @@ Column {
             width: Math.min(implicitWidth, root.width - 56)
             text: root.title
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
             font: Theme.serif(56)
             color: Theme.text
             lineHeightMode: Text.ProportionalHeight

@@ -424,6 +424,24 @@ Column {
         QVERIFY(unlocked);
     }
 
+    // A phone held upright: the compact card and pad fill the narrow screen.
+    void phonePortraitPin() {
+        window->resize(420, 860);
+        settle();
+        setParentalLock(ParentalLock{[] { return false; }, [] {}, [] { return QStringLiteral("5831"); }});
+        auto answer = startFlow(askParentalPin());
+        settle();
+        auto *slot = find("slot0");
+        auto *key = find("pin1");
+        QVERIFY(slot && key);
+        QCOMPARE(slot->height(), 64.0);
+        QVERIFY(slot->mapToScene(QPointF(0, 0)).x() >= 24);
+        QVERIFY(find("pin3")->mapToScene(QPointF(key->width(), 0)).x() <= 420 - 24);
+        snapshot(QStringLiteral("pin_pad_phone"));
+        press(Qt::Key_Escape);
+        QVERIFY(answer->done);
+    }
+
     void stagedBack() {
         pushPage(kStaged, "details");
         settle();
