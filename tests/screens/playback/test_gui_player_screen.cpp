@@ -280,7 +280,11 @@ private slots:
         QCOMPARE(routes.depth(), 2);
         QVERIFY(routes.maybePop());
         QVERIFY(spinUntil([&] { return routes.depth() == 1; }, 2000));
-        QVERIFY(!state);
+        // The popped route goes by a deferred delete, and its state with it.
+        QVERIFY(spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !state;
+        }, 2000));
         const auto saved = m_prefs->findHistory(QStringLiteral("movie"), QStringLiteral("m2"));
         QVERIFY(saved && saved->posMs > 5000);
         m_view->setSource(QUrl());
