@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -147,6 +148,13 @@ class TestGuiPlayerScreen : public QObject {
         });
     }
 
+    QStringList m_cardEvents;
+
+public slots:
+    void noteWatch() { m_cardEvents << QStringLiteral("watch"); }
+    void noteDecline() { m_cardEvents << QStringLiteral("decline"); }
+    void noteControls() { m_cardEvents << QStringLiteral("controls"); }
+
 private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
@@ -253,6 +261,47 @@ private slots:
         const auto second = m_prefs->episodeMark(QStringLiteral("s"), QStringLiteral("e2"));
         QVERIFY(second && second->watched);
         QVERIFY(!s.hasError());
+    }
+
+    void nextUpCardKeys_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("enter watches") << QList<int>{Qt::Key_Return} << QStringLiteral("watch");
+        QTest::newRow("right then enter declines") << QList<int>{Qt::Key_Right, Qt::Key_Return} << QStringLiteral("decline");
+        QTest::newRow("right, left, enter watches") << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}
+                                                   << QStringLiteral("watch");
+        QTest::newRow("up shows the controls") << QList<int>{Qt::Key_Up} << QStringLiteral("controls");
+    }
+    void nextUpCardKeys() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, expected);
+        m_view->setSource(QUrl());
+        QQmlComponent component(m_view->engine());
+        component.setData("import QtQuick\nimport Quno.Screens.Playback\nItem { property alias card: card\n"
+                          "NextUpCard { id: card; secondsLeft: 42; title: \"T1:E2\"; holdsFocus: true } }",
+                          QUrl(QStringLiteral("qrc:/test/Card.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(m_view->contentItem());
+        auto *card = root->property("card").value<QQuickItem *>();
+        QStringList got;
+        connect(card, SIGNAL(watch()), this, SLOT(noteWatch()));
+        connect(card, SIGNAL(decline()), this, SLOT(noteDecline()));
+        connect(card, SIGNAL(showControls()), this, SLOT(noteControls()));
+        m_cardEvents.clear();
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(spinUntil([&] { return m_view->activeFocusItem() && m_view->activeFocusItem()->objectName() == "next-watch"; }, 2000));
+        for (int key : keys) QTest::keyClick(m_view.get(), Qt::Key(key));
+        spinUntil([] { return false; }, 50);
+        QCOMPARE(m_cardEvents, QStringList{expected});
+        // A held arrow up asks for the controls once.
+        if (expected == QLatin1String("controls")) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(m_view.get(), &repeat);
+            QCOMPARE(m_cardEvents.size(), 1);
+        }
     }
 
     // Through the route openPlayer pushes: Back hides the controls first, then leaves,

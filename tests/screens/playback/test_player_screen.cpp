@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/kv_store.h"
 #include "player/fake_engine.h"
+#include "player/screen_awake.h"
 #include "player/vod_warm.h"
 #include "prefs/app_prefs.h"
 #include "provider/details.h"
@@ -821,6 +822,32 @@ private slots:
         r.settle();
         QVERIFY(!s.sheetOpen());
         QVERIFY(r.engine()->calls.contains(QStringLiteral("set sid=3")));
+    }
+
+    // The display is held awake while the video plays, and let go when it stops.
+    void displayAwake() {
+        struct Awake : ScreenAwake {
+            QList<bool> calls;
+            void setAwake(bool on) override { calls << on; }
+        } awake;
+        ScreenAwake::install(&awake);
+        {
+            Rig r;
+            auto &s = r.make(movie());
+            r.play(600000, 1000);
+            QCOMPARE(ScreenAwake::holders(), 1);
+            s.appBackground();
+            r.engine()->emitProperty(QStringLiteral("pause"), true);
+            r.settle();
+            QCOMPARE(ScreenAwake::holders(), 0);
+            s.appResumed();
+            r.engine()->emitProperty(QStringLiteral("pause"), false);
+            r.settle();
+            QCOMPARE(ScreenAwake::holders(), 1);
+        }
+        QCOMPARE(ScreenAwake::holders(), 0);
+        QCOMPARE(awake.calls, (QList<bool>{true, false, true, false}));
+        ScreenAwake::install(nullptr);
     }
 
     void fitCycles() {
