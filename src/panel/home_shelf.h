@@ -52,5 +52,6 @@ std::optional<Shelf<SeriesItem>> shelfOf(const SeriesList &items, const Category
 // Lists up to this size are computed at once.
 inline constexpr qsizetype kShelfAtOnce = 3000;
 // The length of one slice of a longer computation: with the stretch to the
-// next break point, each slice blocks the loop for about 10 ms at most.
-inline constexpr qint64 kShelfSliceMs = 9;
+// next break point (up to 1000 items), each slice blocks the loop for about
+// 10 ms at most.
+inline constexpr qint64 kShelfSliceMs = 8;
