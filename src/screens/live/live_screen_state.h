@@ -1,0 +1,431 @@
+#pragma once
+// The live TV screen: the state object behind LiveScreen.qml. It owns the
+// screen's one live player (reopened on every channel change) and makes every
+// decision: the category and channel lists, focus rules, the guide cache with
+// its bounded queue, tuning through the candidate addresses with reconnects,
+// the cap and the background retry, full screen with its on-screen display,
+// zapping, number entry, quality families, fit and resolution.
+//
+// The view draws it and hands it input. What only a window can do is asked
+// through signals (focus a row or chip, toast, resolution dialog, leave).
+// Without a window it runs on the fake engine and the fake clock.
+
+#include "base/clock.h"
+#include "base/latch.h"
+#include "live/epg.h"
+#include "live/live_build.h"
+#include "live/live_url.h"
+#include "player/player.h"
+#include "player/playback_tuning.h"
+#include "player/video_mode.h"
+#include "player/video_output.h"
+#include "provider/catalog.h"
+#include "provider/transport_retry.h"
+#include "ui/kit/video_screens.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppLog;
+class AppPrefs;
+class LiveScreenState;
+
+// What the screen needs of the session, as hooks (the route fills them from
+// the session; tests from fakes).
+struct LiveScreenEnv {
+    AppPrefs *prefs = nullptr;
+    AppLog *log = nullptr;
+    std::function<std::shared_ptr<Catalog>()> catalog;
+    std::function<LiveBuildPtr()> build;
+    // The open list's addresses; none while no provider client exists.
+    std::function<std::optional<LiveUrlAccount>()> account;
+    // The provider's short guide; throws on failure.
+    std::function<QCoro::Task<std::vector<nlohmann::ordered_json>>(QString streamId, int limit)> shortEpg;
+    std::function<int()> clockOffset;
+    std::function<bool()> adultUnlocked;
+    // The parental PIN (true at once while unlocked).
+    std::function<QCoro::Task<bool>()> askPin;
+    // The connectivity probe: true online, false offline, none when not known.
+    std::function<QCoro::Task<std::optional<bool>>()> online;
+    std::function<void()> notify;
+    bool tv = false;
+    bool followApplication = true;
+};
+
+// The channel list on screen. Each row asks for its guide when it is read;
+// a guide that arrives ticks only its own row.
+class LiveChannelModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the live screen")
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, NameRole, NumRole, IconRole, FavouriteRole, PlayingRole, BlocksRole,
+                PlaceholderRole };
+    explicit LiveChannelModel(LiveScreenState *state);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setList(const QList<LiveGroupPtr> &list, const QString &key);
+    void tickRow(int row) { emit dataChanged(index(row), index(row)); }
+    void tickAll();
+
+private:
+    LiveScreenState *m_state;
+    QList<LiveGroupPtr> m_list;
+    QString m_key;
+};
+
+class LiveScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by openLive")
+    Q_PROPERTY(LiveChannelModel *channels READ channelModel CONSTANT)
+    Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
+    Q_PROPERTY(QString catKey READ catKeyText NOTIFY changed)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
+    Q_PROPERTY(QString header READ header NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    Q_PROPERTY(int listCount READ listCount NOTIFY changed)
+    Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY changed)
+    Q_PROPERTY(bool autofocusChip READ autofocusChip NOTIFY changed)
+    Q_PROPERTY(QVariantMap info READ info NOTIFY changed)
+    Q_PROPERTY(QVariantMap stage READ stage NOTIFY changed)
+    Q_PROPERTY(QVariantMap osd READ osd NOTIFY changed)
+    Q_PROPERTY(QVariantList ruler READ ruler NOTIFY changed)
+    Q_PROPERTY(double pxPerMinute READ pxPerMinute NOTIFY changed)
+    Q_PROPERTY(double areaWidth READ areaWidth WRITE setAreaWidth NOTIFY changed)
+    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
+    Q_PROPERTY(bool osdShown READ osdShown NOTIFY changed)
+    Q_PROPERTY(QString digits READ digits NOTIFY changed)
+    Q_PROPERTY(bool rowFocused READ rowFocused NOTIFY rowFocusChanged)
+    Q_PROPERTY(int focusedIndex READ focusedIndex NOTIFY rowFocusChanged)
+    Q_PROPERTY(int fit READ fitValue NOTIFY changed)
+    Q_PROPERTY(bool tv READ tv CONSTANT)
+    Q_PROPERTY(VideoOutput *videoOutput READ videoOutput NOTIFY changed)
+    Q_PROPERTY(QString query READ query NOTIFY changed)
+    Q_PROPERTY(QString catFilter READ catFilter NOTIFY changed)
+
+public:
+    static constexpr qint64 kSearchDebounceMs = 400;
+    static constexpr qint64 kHeroDebounceMs = 220;
+    static constexpr qint64 kCatFocusDebounceMs = 350;
+    static constexpr qint64 kPreviewDebounceMs = 450;
+    static constexpr qint64 kZapDelayMs = 400;
+    static constexpr qint64 kOpenTimeoutMs = 12000;
+    static constexpr qint64 kOsdHideMs = 5000;
+    static constexpr qint64 kDigitCommitMs = 1500;
+    static constexpr qint64 kStallMs = 20000;
+    static constexpr qint64 kErrorGraceMs = 4000;
+    static constexpr qint64 kSlowCheckMs = 30000;
+    static constexpr qint64 kStableMs = 60000;
+    static constexpr qint64 kCapMs = 60000;
+    static constexpr qint64 kNetPollMs = 3000;
+    static constexpr qint64 kGuideFreshMs = 600000;
+    static constexpr int kGuideQueueMax = 30;
+    static constexpr int kGuideInFlightMax = 3;
+    static constexpr int kSearchMax = 300;
+    static constexpr int kRowExtent = 72;
+
+    LiveScreenState(std::optional<QString> groupKey, LiveScreenEnv env, QObject *parent = nullptr);
+    ~LiveScreenState() override;
+
+    // The screen is shown: player, subscriptions, and the initial channel after the next frame.
+    Q_INVOKABLE void setUp();
+    Q_INVOKABLE void dispose();
+    // The session notified: rebuild from it.
+    Q_INVOKABLE void rebuild();
+
+    // ---- lifecycle ----
+    void appPaused();
+    void appResumed();
+    void coverPushed();
+    void coverPopped();
+
+    // ---- lists (what the view reads) ----
+    LiveChannelModel *channelModel() const { return m_model; }
+    const QList<LiveGroupPtr> &list() const { return m_list; }
+    std::optional<QString> catKey() const { return m_catKey; }
+    QString catKeyText() const { return m_catKey.value_or(QString()); }
+    QString listKey() const { return m_shownCat.value_or(QString()); }
+    QVariantList chips() const;
+    QStringList chipKeys() const;
+    QString listTitle() const { return m_title; }
+    QString header() const;
+    QString emptyText() const;
+    int listCount() const { return int(m_list.size()); }
+    bool hasCatalog() const { return m_hasCatalog; }
+    bool autofocusChip() const { return !m_groupKey && !m_catChosen; }
+    QVariantMap info() const;
+    QVariantMap stage() const;
+    QVariantMap osd() const;
+    QVariantList ruler() const;
+    double pxPerMinute() const { return (m_areaWidth - 96 - 456) / 180.0; }
+    double areaWidth() const { return m_areaWidth; }
+    void setAreaWidth(double w);
+    bool fullscreen() const { return m_fullscreen; }
+    bool osdShown() const { return m_osdShown; }
+    int osdSel() const { return m_osdSel; }
+    QString digits() const { return m_digits; }
+    bool rowFocused() const { return m_rowFocused; }
+    int focusedIndex() const { return m_focusedIndex; }
+    VideoFit fit() const { return m_fit; }
+    int fitValue() const { return int(m_fit); }
+    bool tv() const { return m_env.tv; }
+    VideoOutput *videoOutput() const { return m_vc.get(); }
+    QString query() const { return m_query; }
+    QString catFilter() const { return m_catFilter; }
+
+    // Row data for the model.
+    QVariantMap rowData(const LiveGroupPtr &group) const;
+
+    // ---- list operations ----
+    std::vector<Category> cats() const;
+    QString initialCat() const;
+    QList<LiveGroupPtr> channels(const QString &key) const;
+    bool allowed(const LiveGroup &group) const;
+    void markRecent(const LiveGroup &group);
+    Q_INVOKABLE void runSearch(const QString &text);
+    Q_INVOKABLE void searchEdited(const QString &text);
+    Q_INVOKABLE void setCategoryFilter(const QString &text);
+    Q_INVOKABLE void focusCat(const QString &key, bool adult);
+    Q_INVOKABLE void selectCat(const QString &key, bool adult = false);
+    QCoro::Task<> selectCatTask(QString key, bool adult);
+    Q_INVOKABLE void rowGainedFocus(int index);
+    Q_INVOKABLE void activateRow(int index);
+    void previewOnStop(const LiveGroupPtr &group);
+    void activateChannel(const LiveGroupPtr &group);
+    Q_INVOKABLE void toggleFavourite(bool phone = false);
+    Q_INVOKABLE void watchLive();
+    // The view's focus changed: the index of the focused row, or -1.
+    Q_INVOKABLE void focusChanged(int rowIndex, bool nothingUseful = false);
+    // Chip row and channel list keys; true when handled.
+    Q_INVOKABLE bool catsKey(int key);
+    Q_INVOKABLE bool channelsKey(int key, int focusedIndex, double viewportHeight);
+    Q_INVOKABLE void backToCategories();
+    void focusRow(const LiveGroupPtr &group);
+    Q_INVOKABLE int indexOfKey(const QString &key) const;
+
+    // ---- guide ----
+    void wantEpg(const LiveGroup &group);
+    QList<EpgItem> guide(const LiveGroup *group) const;
+    bool epgBusy(const LiveGroup &group) const;
+    bool guideFailed(const LiveGroup &group) const;
+    const QStringList &guideQueue() const { return m_guideQueue; }
+    const QSet<QString> &guideInFlight() const { return m_guideInFlight; }
+    int rowTick(const QString &streamId) const { return m_rowTicks.value(streamId, 0); }
+    std::optional<QString> focusedStreamId() const { return m_focusedStreamId; }
+    // Blocks of a row's time line for the view.
+    QVariantList guideBlocks(const LiveGroup &group) const;
+    QString guidePlaceholder(const LiveGroup &group) const;
+
+    // ---- tuning ----
+    void play(const LiveGroupPtr &group, bool recent = true, LiveVariantPtr v = nullptr);
+    const LiveGroupPtr &group() const { return m_group; }
+    const LiveVariantPtr &variant() const { return m_variant; }
+    const QList<LiveCandidate> &candidates() const { return m_candidates; }
+    int candidateIndex() const { return m_candidateIndex; }
+    int workingIndex() const { return m_workingIndex; }
+    int attempts() const { return m_attempts; }
+    bool playing() const { return m_playing; }
+    bool buffering() const { return m_buffering; }
+    bool error() const { return m_error; }
+    bool failedTune() const { return m_failed; }
+    bool streak() const { return m_streak; }
+    bool capExpired() const { return m_capExpired; }
+    bool transportReopen() const { return m_transportReopen; }
+    QString notice() const { return m_notice; }
+    std::optional<bool> onlineAnswer() const { return m_online; }
+    int generation() const { return m_gen; }
+    const TransportRetry &retry() const { return m_retry; }
+    const std::shared_ptr<Player> &player() const { return m_p; }
+    bool disposed() const { return m_gone; }
+    LiveGroupPtr zapTarget() const { return m_zapTarget; }
+    LiveGroupPtr focusedGroup() const { return m_focusedGroup; }
+
+    // ---- full screen ----
+    Q_INVOKABLE void enterFull();
+    Q_INVOKABLE void exitFull();
+    // The screen-wide key handler; true when handled.
+    Q_INVOKABLE bool onKey(int key, bool inTextField = false);
+    // Back: true when the route may close.
+    Q_INVOKABLE bool handleBack();
+    Q_INVOKABLE void tapStage();
+    Q_INVOKABLE void pickFamily(int index);
+    Q_INVOKABLE void runBarAction(const QString &name);
+    Q_INVOKABLE void tapBarButton(int index);
+    // The resolution dialog's answer: a row index (0 auto), or -1 dismissed.
+    Q_INVOKABLE void answerResolution(int row);
+    void zap(int step);
+    void cancelZap();
+    void typeDigit(int digit);
+    QList<LiveFamily> families() const;
+    QStringList barActions() const;
+    void cycleFit();
+    void openResolution();
+    static std::optional<int> digitOf(int key);
+
+signals:
+    void changed();
+    void rowFocusChanged();
+    // Focus a row by index, a chip by key, or whatever comes next.
+    void focusRowRequested(int index, int scrollTo);
+    void focusChipRequested(const QString &key);
+    void focusSomethingRequested();
+    void focusKeyNodeRequested();
+    void scrollListRequested(int y);
+    void toastRequested(const QString &title, const QString &text);
+    // {title, rows: [label], current}
+    void resolutionRequested(const QVariantMap &dialog);
+    void resolutionClosed();
+    void popRequested();
+
+private:
+    friend class LiveChannelModel;
+    bool here() const { return !m_gone; }
+    void log(const QString &text);
+    void toast(const QString &title, const QString &text = {});
+    void later(std::function<void()> fn);
+    void emitChanged() { emit changed(); }
+    void build();
+    void syncCatalog(const LiveBuildPtr &build);
+    static QList<LiveGroupPtr> byIds(const QStringList &ids, const LiveBuild &build,
+                                     const std::function<bool(const LiveGroup &)> &filter);
+    QStringList recentIds();
+    LiveGroupPtr infoGroup() const;
+    QString catTitle() const;
+
+    QCoro::Task<> tune();
+    void openCandidate();
+    QCoro::Task<> openFlow(int g, int index);
+    void nextCandidate();
+    QCoro::Task<> nextFlow(int g, bool probeRefusal, int token, QString address, bool stepOn);
+    void recover(const QString &why);
+    void fail(const QString &kind);
+    QCoro::Task<> failFlow(int g, QString kind);
+    void reopen();
+    void resumeChannel();
+    void restartTries();
+    void armCap();
+    void armStable();
+    void onStarted();
+    void onBuffering(bool b);
+    void onPosition(qint64 ms);
+    void onError(const QString &text);
+    void onCompleted(bool done);
+    QCoro::Task<> askRefusal(int token, QString address);
+    void waitForTransport();
+    QCoro::Task<> transportFlow(int g);
+    void waitForNetwork();
+    QCoro::Task<> networkFlow(int g);
+    LiveVariantPtr catalogVariant(int i) const;
+    void stopPlayer();
+    void stopTimers();
+
+    void pumpEpg();
+    QCoro::Task<> fetchEpg(QString id, int offset);
+    void epgArrived(const QString &id);
+
+    void showOsd();
+    void armOsd();
+    void commitDigits();
+
+    std::optional<QString> m_groupKey;
+    LiveScreenEnv m_env;
+    LiveChannelModel *m_model;
+
+    std::optional<QString> m_catKey;
+    bool m_catChosen = false;
+    QString m_catFilter;
+    QString m_query;
+    QString m_searchText;
+    Timer m_searchDebounce, m_heroDebounce, m_catFocusDebounce, m_previewDebounce, m_zapDebounce;
+    LiveGroupPtr m_zapTarget;
+    std::optional<QString> m_pendingCat;
+    LiveGroupPtr m_focusedGroup;
+    QList<LiveGroupPtr> m_list;
+    std::optional<QStringList> m_recentIds;
+    QStringList m_visitRecent;
+    bool m_rowFocused = false;
+    std::optional<QString> m_shownCat;
+    int m_focusedIndex = -1;
+    QString m_title;
+    bool m_hasCatalog = false;
+    double m_areaWidth = 1920;
+    qint64 m_builtAtMs = 0;
+
+    std::shared_ptr<Player> m_p;
+    PlaybackTuning m_tune;
+    std::shared_ptr<VideoOutput> m_vc;
+    Latch m_tuned;
+    int m_gen = 0;
+    QList<QMetaObject::Connection> m_subs;
+    LiveGroupPtr m_group;
+    LiveBuildPtr m_seenBuild;
+    LiveVariantPtr m_variant;
+    QList<LiveCandidate> m_candidates;
+    QList<LiveVariantPtr> m_candidateVariants;
+    int m_candidateIndex = 0;
+    bool m_playing = false;
+    bool m_error = false;
+    bool m_fullscreen = false;
+    bool m_osdShown = false;
+    bool m_buffering = false;
+    bool m_sawPicture = false;
+    std::optional<bool> m_online;
+    QString m_lastError;
+    bool m_covered = false;
+    bool m_paused = false;
+    bool m_streak = false;
+    bool m_failed = false;
+    int m_osdSel = -1;
+    int m_attempts = 0;
+    qint64 m_tunedAtMs = 0;
+    VideoFit m_fit = VideoFit::Original;
+    Timer m_openTimer, m_osdTimer, m_digitTimer, m_stallTimer, m_errorGrace, m_slowTimer, m_stableTimer, m_capTimer,
+        m_netPoll;
+    TransportRetry m_retry;
+    int m_workingIndex = 0;
+    bool m_transportReopen = false;
+    bool m_capExpired = false;
+    QString m_notice;
+    bool m_refusalAsked = false;
+    int m_refusalToken = 0;
+    QString m_digits;
+
+    struct GuideEntry {
+        qint64 atMs = 0;
+        QList<EpgItem> items;
+    };
+    struct GuideFail {
+        qint64 atMs = 0;
+        int n = 0;
+    };
+    QHash<QString, GuideEntry> m_guideCache;
+    QSet<QString> m_guideInFlight;
+    QStringList m_guideQueue;
+    QHash<QString, GuideFail> m_guideFails;
+    std::optional<QString> m_focusedStreamId;
+    QHash<QString, int> m_rowTicks;
+    bool m_pumpQueued = false;
+
+    bool m_setUp = false;
+    bool m_gone = false;
+    std::optional<VideoScreenLease> m_videoScreen;
+    QList<VideoTrack> m_resolutions;
+    bool m_resolutionOpen = false;
+};
