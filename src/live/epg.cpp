@@ -1,5 +1,6 @@
 #include "live/epg.h"
 
+#include "base/json_guard.h"
 #include "base/reply_fields.h"
 
 #include "provider/xtream_json.h"
@@ -50,9 +51,15 @@ struct RowTexts {
     QString startStamp, start, stopStamp, end, title, description;
 };
 
+// The end of the year 9999: later stamps are no times (and the offset, or
+// the milliseconds taken from them, would overflow).
+constexpr qint64 kLastStamp = 253402300799;
+
 std::optional<QDateTime> timeOf(const QString &stamp, const QString &text, int clockOffset) {
-    if (const auto secs = parseIntText(stamp); secs && *secs > 0)
-        return QDateTime::fromSecsSinceEpoch(*secs - clockOffset, localZone());
+    if (const auto secs = parseIntText(stamp); secs && *secs > 0 && *secs <= kLastStamp) {
+        const qint64 corrected = *secs - clockOffset;
+        if (corrected <= kLastStamp) return QDateTime::fromSecsSinceEpoch(corrected, localZone());
+    }
     return parseGuideTime(text);
 }
 
@@ -306,12 +313,24 @@ QList<EpgItem> EpgItem::parseReply(const QByteArray &body, int clockOffset) {
     // Lossy UTF-8 first, as every provider reply is read.
     const QByteArray text = utf8Repaired(body);
     const qsizetype bom = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const simdjson::padded_string padded(text.constData() + bom, size_t(text.size() - bom));
-    od::parser parser;
-    od::document doc;
-    if (parser.iterate(padded).get(doc)) return {};
+    const std::string_view json(text.constData() + bom, size_t(text.size() - bom));
     std::vector<RowTexts> rows;
-    if (!readListing(doc, rows)) return {};
+    std::string unchanged;
+    if (!guardJsonText(json, JsonRepair::none, unchanged)) return {};  // nested deeper than any guide
+    const auto read = [&rows](std::string_view t) {
+        const simdjson::padded_string padded(t.data(), t.size());
+        od::parser parser;
+        od::document doc;
+        rows.clear();
+        return !parser.iterate(padded).get(doc) && readListing(doc, rows);
+    };
+    if (!read(json)) {
+        // What the catalogue reader forgives (raw control characters, numbers
+        // out of range, broken escapes) is forgiven here too; nothing else.
+        std::string storage;
+        const auto repaired = guardJsonText(json, JsonRepair::lenient, storage);
+        if (!repaired || repaired->data() == json.data() || !read(*repaired)) return {};
+    }
     QList<EpgItem> items;
     items.reserve(qsizetype(rows.size()));
     for (RowTexts &r : rows)

@@ -1,6 +1,7 @@
 #include "live/live_url.h"
 
 #include "base/http.h"
+#include "base/json_guard.h"
 
 #include <QStringBuilder>
 #include <QUrl>
@@ -126,7 +127,7 @@ LiveUrlMemory LiveUrlMemory::fromJson(const nlohmann::ordered_json &value, Strea
 
 LiveUrlMemory LiveUrlMemory::fromJsonText(const QString &text, StreamFormat current) {
     if (text.isEmpty()) return fromJson(nullptr, current);
-    const auto value = nlohmann::ordered_json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    const auto value = parseGuardedJson(text.toStdString());
     return fromJson(value.is_discarded() ? nlohmann::ordered_json() : value, current);
 }
 

@@ -1,6 +1,7 @@
 #include "panel/panel_envelope.h"
 
 #include "base/clock.h"
+#include "base/json_guard.h"
 #include "panel/panel_crypto.h"
 #include "panel/panel_settings.h"
 
@@ -75,7 +76,7 @@ std::optional<double> serverTimeOf(const ordered_json &obj) {
 
 std::optional<PanelOpened> PanelEnvelope::decrypt(const QString &reply) const {
     const QByteArray utf8 = reply.toUtf8();
-    const ordered_json obj = ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    const ordered_json obj = parseGuardedJson(utf8);
     if (!obj.is_object()) return std::nullopt;
 
     if (isText(obj, "status") && obj["status"] == "error" && isText(obj, "code") && obj["code"] == "clock_skew") {
@@ -114,7 +115,7 @@ std::optional<PanelOpened> PanelEnvelope::decrypt(const QString &reply) const {
     const QString text = strict.decode(*plain);
     if (strict.hasError()) return std::nullopt;
     const QByteArray again = text.toUtf8();
-    ordered_json payload = ordered_json::parse(again.constData(), again.constData() + again.size(), nullptr, false);
+    ordered_json payload = parseGuardedJson(again);
     if (!payload.is_object()) return std::nullopt;
     PanelOpened out;
     out.data = std::move(payload);

@@ -1,5 +1,7 @@
 #include "prefs/pref_json.h"
 
+#include "base/json_guard.h"
+
 #include <simdjson.h>
 
 #include <cmath>
@@ -113,7 +115,7 @@ namespace {
 // The fast path: simdjson's tree turned into an ordered_json, members moved in once.
 bool convert(simdjson::dom::element element, json &out, int depth) {
     using simdjson::dom::element_type;
-    if (depth > 512) return false;
+    if (depth > kMaxJsonDepth) return false;
     switch (element.type()) {
     case element_type::OBJECT: {
         simdjson::dom::object object = element.get_object().value_unsafe();
@@ -152,6 +154,9 @@ bool convert(simdjson::dom::element element, json &out, int depth) {
 std::optional<nlohmann::ordered_json> PrefJson::parse(const QString &text) {
     if (text.isEmpty()) return std::nullopt;
     const std::string utf8 = text.toStdString();
+    // A record nested deeper than any we write is no record of ours.
+    std::string unchanged;
+    if (!guardJsonText(utf8, JsonRepair::none, unchanged)) return std::nullopt;
     try {
         thread_local simdjson::dom::parser parser;
         simdjson::dom::element root;

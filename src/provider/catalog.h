@@ -151,6 +151,9 @@ struct ParsedPart {
     QByteArray cacheBytes;
     // With a sink: all cut rows went to it (cacheBytes stays empty then).
     bool cutWritten = false;
+    // Values that had to be mended (a raw control character escaped) or were
+    // dropped (a number beyond any range) so that their rows could stay.
+    int repaired = 0;
 };
 
 // Receives the cut rows of a part in pieces, in order, as they are made (the

@@ -7,6 +7,7 @@
 
 #include "provider/catalog.h"
 
+#include "base/json_guard.h"
 #include "provider/titles.h"
 #include "provider/titles_blank.h"
 
@@ -18,6 +19,7 @@
 #endif
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -105,6 +107,29 @@ bool isJsonIntegerToken(std::string_view s) {
     return true;
 }
 
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, the JSON grammar of a number.
+bool isJsonNumberToken(std::string_view s) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i < s.size() && s[i] == '0') ++i;
+    else if (!digits()) return false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == s.size();
+}
+
 // Decimal notation of a JSON number that is not an integer: the shortest
 // form that reads back the same, with ".0" for whole values; exponent form
 // only for magnitudes where decimal notation would be absurdly long.
@@ -187,9 +212,39 @@ void lenientUnescape(std::string_view token, std::string &out) {
             put(hi);
             break;
         }
-        default: put(0xFFFD); break;
+        default:
+            // Only the backslash goes: what follows it may be the lead byte
+            // of a longer character, which stays whole.
+            put(0xFFFD);
+            --i;
+            break;
         }
     }
+}
+
+// `text` (UTF-8) as a JSON string, quotes included.
+void escapeJsonString(std::string_view text, std::string &out) {
+    out.clear();
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
 // One member of the row being read.
@@ -296,7 +351,7 @@ private:
 
     // The text form and cut-row JSON of one value; arrays and objects have no
     // text form (a wrong type gives the empty text) but are kept in the row.
-    static error_code scalar(Slot &s, od::value &v, od::json_type type) {
+    error_code scalar(Slot &s, od::value &v, od::json_type type) {
         switch (type) {
         case od::json_type::string: {
             std::string_view token;
@@ -308,6 +363,10 @@ private:
             } else {
                 lenientUnescape(s.raw, s.ownText);
                 s.text = s.ownText;
+                // The cut row keeps the mended text, so it is plain JSON.
+                escapeJsonString(s.ownText, s.own);
+                s.raw = s.own;
+                ++repaired();
             }
             return simdjson::SUCCESS;
         }
@@ -318,8 +377,15 @@ private:
             od::number n;
             if (v.get_number().get(n) != simdjson::SUCCESS) {
                 // Integers beyond 64 bits: the digits are their decimal form.
-                if (!isJsonIntegerToken(s.raw)) return simdjson::NUMBER_ERROR;
-                s.text = s.raw;
+                if (isJsonIntegerToken(s.raw)) {
+                    s.text = s.raw;
+                    return simdjson::SUCCESS;
+                }
+                if (!isJsonNumberToken(s.raw)) return simdjson::NUMBER_ERROR;
+                // A number beyond any range (1e400): this value alone is dropped.
+                s.raw = {};
+                s.text = {};
+                ++repaired();
                 return simdjson::SUCCESS;
             }
             std::size_t len = 0;
@@ -390,6 +456,7 @@ private:
                 od::json_type elementType;
                 if (auto err = element.type().get(elementType)) return err;
                 if (auto err = scalar(s, element, elementType)) return err;
+                if (s.raw.empty()) break;  // its value was dropped
                 std::string wrapped;
                 wrapped.reserve(s.raw.size() + 2);
                 wrapped.push_back('[');
@@ -408,15 +475,22 @@ private:
             return isNull ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
         }
         if (auto err = scalar(s, v, type)) return err;
-        s.present = !(type == od::json_type::string && s.raw.size() <= 2);
+        s.present = !s.raw.empty() && !(type == od::json_type::string && s.raw.size() <= 2);
         return simdjson::SUCCESS;
     }
+
+public:
+    // Values mended or dropped so far (see ParsedPart::repaired).
+    int &repaired() { return m_repaired; }
+
+private:
 
     RowKind m_kind;
     std::span<const std::string_view> m_members;
     const char *m_docEnd;
     std::array<Slot, kMaxMembers> m_slots{};
     std::string m_backdrop;
+    int m_repaired = 0;
 };
 
 // ---- text forms to item fields ----
@@ -620,7 +694,6 @@ error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build bui
         if (cut) {
             if (items.size() > 1) cut->put(',');
             reader.writeCut(*cut->buffer, cut->used);
-            if (cut->sink && cut->used >= kCutFlushBytes) cut->flush();
         }
     }
     return simdjson::SUCCESS;
@@ -661,7 +734,8 @@ std::optional<ArrayWindows> splitArray(const char *p, std::size_t n, std::size_t
             }
         } else if (c == '{' || c == '[') {
             content = true;
-            ++depth;
+            // Nesting no real row has is refused before anything reads it.
+            if (++depth >= std::size_t(kMaxJsonDepth)) return std::nullopt;
         } else if (c == '}' || c == ']') {
             if (depth == 0) {
                 if (c != ']') return std::nullopt;
@@ -722,14 +796,35 @@ void discardBelow(const QByteArray &bytes, const char *upTo, const char *&discar
 // by window; `release` lets the windows already read go back to the system.
 template <typename T, typename Build>
 error_code readArrayText(const char *p, const ArrayWindows *windows, const QByteArray &owner, bool release,
-                         RowKind kind, CutOut *cut, Build build, CatalogItems &out) {
+                         RowKind kind, CutOut *cut, Build build, CatalogItems &out, int *repaired) {
     auto items = std::make_shared<std::vector<T>>();
     items->reserve(windows->elements);
     Interner shared;
     od::parser parser;
     std::string buffer;
+    std::string mended;
     const char *discarded = owner.constData();
     if (cut) cut->put('[');
+    // One window's rows; on an error the items and cut rows it added are taken back.
+    const auto readOne = [&](std::string_view text, std::size_t capacity) -> error_code {
+        const std::size_t itemsBefore = items->size();
+        const qsizetype cutBefore = cut ? cut->used : 0;
+        simdjson::padded_string_view json(text.data(), text.size(), capacity);
+        od::document doc;
+        RowReader reader(kind, text.data() + text.size());
+        error_code err = parser.iterate(json).get(doc);
+        od::array rows;
+        if (!err) err = doc.get_array().get(rows);
+        if (!err) err = readWindow<T>(rows, reader, cut, build, shared, *items);
+        if (!err && hasTrailingContent(doc)) err = simdjson::TRAILING_CONTENT;
+        if (err) {
+            items->resize(itemsBefore);
+            if (cut) cut->used = cutBefore;
+        } else if (repaired) {
+            *repaired += reader.repaired();
+        }
+        return err;
+    };
     for (const auto &[b, e] : windows->spans) {
         buffer.clear();
         buffer.reserve(e - b + 2 + simdjson::SIMDJSON_PADDING);
@@ -737,14 +832,19 @@ error_code readArrayText(const char *p, const ArrayWindows *windows, const QByte
         buffer.append(p + b, e - b);
         buffer.push_back(']');
         if (release) discardBelow(owner, p + e, discarded);
-        simdjson::padded_string_view json(buffer.data(), buffer.size(), buffer.capacity());
-        od::document doc;
-        if (auto err = parser.iterate(json).get(doc)) return err;
-        od::array rows;
-        if (auto err = doc.get_array().get(rows)) return err;
-        RowReader reader(kind, buffer.data() + buffer.size());
-        if (auto err = readWindow<T>(rows, reader, cut, build, shared, *items)) return err;
-        if (hasTrailingContent(doc)) return simdjson::TRAILING_CONTENT;
+        if (readOne(buffer, buffer.capacity())) {
+            // Raw control characters in a text (a tab in a plot, say) make
+            // simdjson refuse the whole window: escape them and read it again,
+            // so one bad value does not lose the part. Anything else stays an
+            // error.
+            int fixes = 0;
+            const auto text = guardJsonText(buffer, JsonRepair::lenient, mended, &fixes);
+            if (!text || fixes == 0) return simdjson::TAPE_ERROR;
+            mended.reserve(mended.size() + simdjson::SIMDJSON_PADDING);
+            if (auto err = readOne(mended, mended.capacity())) return err;
+            if (repaired) *repaired += fixes;
+        }
+        if (cut && cut->sink && cut->used >= kCutFlushBytes) cut->flush();
     }
     if (cut) {
         cut->put(']');
@@ -779,14 +879,14 @@ error_code readPartRows(CatalogPart part, od::array &rows, const char *docEnd, C
 }
 
 error_code readPartText(CatalogPart part, const char *p, const ArrayWindows &split, const QByteArray &owner,
-                        bool release, CutOut *cut, CatalogItems &out) {
+                        bool release, CutOut *cut, CatalogItems &out, int *repaired = nullptr) {
     const RowKind kind = rowKindOf(part);
     const ArrayWindows *windows = &split;
     switch (kind) {
-    case RowKind::live: return readArrayText<LiveStream>(p, windows, owner, release, kind, cut, buildLive, out);
-    case RowKind::vod: return readArrayText<VodItem>(p, windows, owner, release, kind, cut, buildVod, out);
-    case RowKind::series: return readArrayText<SeriesItem>(p, windows, owner, release, kind, cut, buildSeries, out);
-    case RowKind::cats: return readArrayText<Category>(p, windows, owner, release, kind, cut, buildCategory, out);
+    case RowKind::live: return readArrayText<LiveStream>(p, windows, owner, release, kind, cut, buildLive, out, repaired);
+    case RowKind::vod: return readArrayText<VodItem>(p, windows, owner, release, kind, cut, buildVod, out, repaired);
+    case RowKind::series: return readArrayText<SeriesItem>(p, windows, owner, release, kind, cut, buildSeries, out, repaired);
+    case RowKind::cats: return readArrayText<Category>(p, windows, owner, release, kind, cut, buildCategory, out, repaired);
     }
     return simdjson::INCORRECT_TYPE;
 }
@@ -840,7 +940,8 @@ std::optional<ParsedPart> parsePart(CatalogPart part, QByteArray &body, const Cu
         const bool release = body.isDetached();
         const auto windows = splitArray(json->data(), json->size(), kWindowBytes);
         if (!windows) return std::nullopt;
-        if (readPartText(part, json->data(), *windows, body, release, &cut, out.items)) return std::nullopt;
+        if (readPartText(part, json->data(), *windows, body, release, &cut, out.items, &out.repaired))
+            return std::nullopt;
         if (sink) {
             out.cutWritten = cut.sinkOk;
         } else {
@@ -895,6 +996,9 @@ std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fil
                 }
             }
         }
+        // Not our layout: bounded before anything reads it.
+        std::string unchanged;
+        if (!guardJsonText(text, JsonRepair::none, unchanged, nullptr, kMaxJsonDepth + 1)) return std::nullopt;
         od::parser parser;
         od::document doc;
         if (parser.iterate(*json).get(doc)) return std::nullopt;

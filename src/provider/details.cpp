@@ -44,8 +44,11 @@ std::optional<int> memberInt(const Json &object, const char *key) {
 } // namespace
 
 int detailMinutes(const Json &info) {
+    // A year: anything longer is no running time.
+    constexpr qint64 kMaxMinutes = 366 * 24 * 60;
     const QString duration = memberText(info, "duration");
-    // h:mm or h:mm:ss; the seconds don't count.
+    // h:mm or h:mm:ss; the seconds don't count. Two parts whose first is 24
+    // or more can only be minutes and seconds.
     qsizetype colon = duration.indexOf(QLatin1Char(':'));
     if (colon > 0) {
         const QString hours = duration.left(colon);
@@ -54,15 +57,16 @@ int detailMinutes(const Json &info) {
         const auto twoDigits = [](const QString &s, qsizetype at) { return isDigit(s[at]) && isDigit(s[at + 1]); };
         const bool restOk = (rest.size() == 2 && twoDigits(rest, 0)) ||
                             (rest.size() == 5 && twoDigits(rest, 0) && rest[2] == QLatin1Char(':') && twoDigits(rest, 3));
-        if (hoursOk && restOk) {
-            bool ok = false;
-            const qint64 h = hours.toLongLong(&ok);
-            if (ok) return clampInt(h * 60 + rest.left(2).toInt());
+        if (hoursOk && restOk && hours.size() <= 9) {
+            const qint64 h = hours.toLongLong();
+            const qint64 minutes = rest.size() == 2 && h >= 24 ? h : h * 60 + rest.left(2).toInt();
+            if (minutes <= kMaxMinutes) return int(minutes);
         }
     }
     bool ok = false;
     const double secs = memberText(info, "duration_secs").toDouble(&ok);
-    if (ok && std::isfinite(secs) && secs > 0) return clampInt(qint64(std::round(secs / 60.0)));
+    if (ok && std::isfinite(secs) && secs > 0 && secs / 60.0 <= double(kMaxMinutes))
+        return int(std::round(secs / 60.0));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "provider/stream_status.h"
 
 #include "base/clock.h"
+#include "base/json_guard.h"
 #include "base/latch.h"
 
 #include <QNetworkReply>
@@ -120,7 +121,7 @@ QString serverNotice(const QString &body) {
     QString notice = body.trimmed();
     if (notice.startsWith(u'{')) {
         const std::string bytes = notice.toStdString();
-        const auto json = nlohmann::ordered_json::parse(bytes, nullptr, false);
+        const auto json = parseGuardedJson(bytes, JsonRepair::lenient);
         if (json.is_discarded() || !json.is_object()) return {};
         const nlohmann::ordered_json *pick = nullptr;
         for (const char *key : {"message", "msg", "error"}) {

@@ -9,9 +9,9 @@
 #include <QNetworkAccessManager>
 #include <QUrl>
 
-#include <memory>
-
+#include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace {
 struct PartInfo {
@@ -39,8 +39,6 @@ std::optional<qint64> integerOf(const QString &text) {
 }
 
 qint64 floorSecs(qint64 ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
-
-int clampToInt(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
 
 // Qt's codes below 200 are connection and proxy failures; 399 a broken exchange.
 // A status with one of these means the body did not arrive whole.
@@ -135,25 +133,31 @@ QCoro::Task<XtreamAuth> XtreamClient::authenticate() const {
         failed = true;
     }
     if (failed) co_return XtreamAuth{XtreamAuthStatus::down, retryable, 0};
+    co_return authFromReply(reply.body, reply.date, floorSecs(Clock::get().nowMs()));
+}
 
-    const Json body = ::decodeJsonBytes(reply.body);
-    if (!body.is_object()) co_return XtreamAuth{XtreamAuthStatus::invalid, false, 0};
+XtreamAuth XtreamClient::authFromReply(const QByteArray &bytes, const QByteArray &date, qint64 localSecs) {
+    const Json body = ::decodeJsonBytes(bytes);
+    if (!body.is_object()) return XtreamAuth{XtreamAuthStatus::invalid, false, 0};
     const auto user = body.find("user_info");
-    if (user == body.end() || !user->is_object()) co_return XtreamAuth{XtreamAuthStatus::invalid, false, 0};
+    if (user == body.end() || !user->is_object()) return XtreamAuth{XtreamAuthStatus::invalid, false, 0};
 
-    if (jsonMemberText(*user, "auth") == u"0") co_return XtreamAuth{XtreamAuthStatus::refused, false, 0};
+    if (jsonMemberText(*user, "auth") == u"0") return XtreamAuth{XtreamAuthStatus::refused, false, 0};
     const QString status = jsonMemberText(*user, "status");
     if (status == u"Expired" || status == u"Banned" || status == u"Disabled")
-        co_return XtreamAuth{XtreamAuthStatus::expired, false, 0};
+        return XtreamAuth{XtreamAuthStatus::expired, false, 0};
 
-    const qint64 localSecs = floorSecs(Clock::get().nowMs());
+    // Differences in 128 bits: a server time near the 64-bit limit must not overflow.
+    const auto offsetTo = [localSecs](qint64 secs) {
+        return int(std::clamp<__int128>(__int128(secs) - localSecs, INT_MIN, INT_MAX));
+    };
     int offset = 0;
-    if (const auto date = parseHttpDate(QString::fromLatin1(reply.date)); date && !reply.date.isEmpty()) {
-        offset = clampToInt(floorSecs(*date) - localSecs);
+    if (const auto at = parseHttpDate(QString::fromLatin1(date)); at && !date.isEmpty()) {
+        offset = offsetTo(floorSecs(*at));
     } else if (const auto server = body.find("server_info"); server != body.end() && server->is_object()) {
-        if (const auto ts = integerOf(jsonMemberText(*server, "timestamp_now"))) offset = clampToInt(*ts - localSecs);
+        if (const auto ts = integerOf(jsonMemberText(*server, "timestamp_now"))) offset = offsetTo(*ts);
     }
-    co_return XtreamAuth{XtreamAuthStatus::ok, false, offset};
+    return XtreamAuth{XtreamAuthStatus::ok, false, offset};
 }
 
 std::vector<JsonRow> XtreamClient::listings(const Json &reply) {

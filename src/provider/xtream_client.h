@@ -66,6 +66,9 @@ public:
 
     // Never raises.
     QCoro::Task<XtreamAuth> authenticate() const;
+    // What a login reply below 400 says: its body and "Date" header, read at
+    // `localSecs` (seconds since the epoch).
+    static XtreamAuth authFromReply(const QByteArray &body, const QByteArray &date, qint64 localSecs);
 
     // Guide rows ("epg_listings" objects, in order); empty for any other reply.
     QCoro::Task<std::vector<JsonRow>> shortEpg(QString streamId, int limit) const;

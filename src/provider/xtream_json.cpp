@@ -1,5 +1,7 @@
 #include "provider/xtream_json.h"
 
+#include "base/json_guard.h"
+
 #include <QLocale>
 
 #include <simdjson.h>
@@ -13,7 +15,9 @@ QByteArray utf8Repaired(const QByteArray &bytes) {
 
 Json decodeJsonBytes(const QByteArray &bytes) {
     const QByteArray text = utf8Repaired(bytes);
-    Json value = Json::parse(text.constBegin(), text.constEnd(), nullptr, /*allow_exceptions=*/false);
+    // Read as the catalogue reads its rows: bounded, and repaired where providers
+    // are known to break JSON.
+    Json value = parseGuardedJson(text, JsonRepair::lenient);
     if (value.is_discarded()) return Json();
     return value;
 }

@@ -73,11 +73,30 @@ private slots:
         QCOMPARE(SeriesInfo::fromJson(j("{'info':{'backdrop_path':'one.jpg'}}")).backdrop, QString("one.jpg"));
     }
 
+    // A details reply read as the catalogue reads rows: one bad value does not
+    // lose the reply, and nesting no reply has makes it unreadable.
+    void lenientReply() {
+        const MovieInfo m = MovieInfo::fromJson(XtreamClient::decodeJsonBytes(
+            "{\"info\":{\"plot\":\"one\ttwo\nthree\",\"duration_secs\":1e400,\"genre\":\"Drama\",\"cast\":\"A\\udc00\"}}"));
+        QCOMPARE(m.plot, QStringLiteral("one\ttwo\nthree"));
+        QCOMPARE(m.genres, QStringLiteral("Drama"));
+        QCOMPARE(m.minutes, 0);
+        QCOMPARE(m.cast, QStringLiteral("A") + QChar(0xFFFD));
+        const QByteArray deep = "{\"info\":" + QByteArray("{\"x\":").repeated(3000) + "1" + QByteArray(3001, '}');
+        QVERIFY(XtreamClient::decodeJsonBytes(deep).is_null());
+        QVERIFY(SeriesInfo::fromJson(XtreamClient::decodeJsonBytes(deep)).seasons.isEmpty());
+    }
+
     void minutes_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<int>("minutes");
         QTest::newRow("h:mm:ss") << "{'duration':'01:45:30'}" << 105;
-        QTest::newRow("mm:ss read as h:mm") << "{'duration':'45:30'}" << 2730;
+        QTest::newRow("two parts from 24 on are mm:ss") << "{'duration':'45:30'}" << 45;
+        QTest::newRow("two parts below 24 are h:mm") << "{'duration':'23:30'}" << 1410;
+        QTest::newRow("hours beyond reason") << "{'duration':'999999999999999999:00'}" << 0;
+        QTest::newRow("hours beyond reason fall to secs") << "{'duration':'99999999999:00:00','duration_secs':120}" << 2;
+        QTest::newRow("secs beyond reason") << "{'duration_secs':1e300}" << 0;
+        QTest::newRow("secs beyond int minutes") << "{'duration_secs':'999999999999999999'}" << 0;
         QTest::newRow("secs rounded half up") << "{'duration_secs':5430}" << 91;
         QTest::newRow("secs as text") << "{'duration':'', 'duration_secs':' 5370 '}" << 90;
         QTest::newRow("secs zero") << "{'duration_secs':0}" << 0;

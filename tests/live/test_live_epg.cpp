@@ -66,6 +66,11 @@ private slots:
         QTest::newRow("bad month") << "{'start':'2024-13-01 20:00','end':'2024-12-01 21:00'}" << false << none << none;
         QTest::newRow("stamp as a word") << "{'start_timestamp':'soon','stop_timestamp':100}" << false << none << none;
         QTest::newRow("null members") << "{'start':null,'end':null,'title':null}" << false << none << none;
+        QTest::newRow("stop stamp at the 64-bit limit falls back to the text")
+            << "{'start_timestamp':100,'stop_timestamp':'9223372036854775807','end':'1970-01-01T00:10:00Z'}" << true
+            << QDateTime::fromSecsSinceEpoch(100) << QDateTime::fromSecsSinceEpoch(600, Qt::UTC);
+        QTest::newRow("stamp past the year 9999") << "{'start_timestamp':100,'stop_timestamp':253402300800}" << false
+                                                   << none << none;
         QTest::newRow("not an object") << "[1]" << false << none << none;
     }
     void rows() {
@@ -78,6 +83,20 @@ private slots:
         if (!it) return;
         QCOMPARE(it->start(), start);
         QCOMPARE(it->end(), end);
+    }
+
+    // The offset is subtracted from stamps near the 64-bit limit without overflowing.
+    void offsetOnHugeStamps() {
+        const auto it = EpgItem::tryParse(
+            j("{'start_timestamp':'9223372036854775000','start':'2024-05-01 20:00:00','stop_timestamp':'9223372036854775807',"
+              "'end':'2024-05-01 21:00:00'}"),
+            -1000);
+        QVERIFY(it);
+        QCOMPARE(it->start(), local(2024, 5, 1, 20, 0));
+        QCOMPARE(it->end(), local(2024, 5, 1, 21, 0));
+        QCOMPARE(it->minutes(), 60);
+        // An offset that carries a sane stamp past the end of time leaves it unusable too.
+        QVERIFY(!EpgItem::tryParse(j("{'start_timestamp':253402300000,'stop_timestamp':253402300799}"), -1000000));
     }
 
     void texts_data() {
@@ -159,6 +178,13 @@ private slots:
         QTest::newRow("invalid utf-8") << QByteArray("{'epg_listings':[{'start_timestamp':1,'stop_timestamp':9,'title':'a\xff'}]}");
         QTest::newRow("truncated") << QByteArray("{'epg_listings':[" + ok);
         QTest::newRow("a list") << QByteArray("[" + ok + "]");
+        // What the catalogue reader forgives, the guide forgives too.
+        QTest::newRow("raw tab and line feed in a text")
+            << QByteArray("{'epg_listings':[{'start_timestamp':1,'stop_timestamp':9,'title':'a\tb','description':'x\ny'}]}");
+        QTest::newRow("number beyond a double") << QByteArray("{'epg_listings':[{'start_timestamp':1,'stop_timestamp':9,'x':1e400}," + ok + "]}");
+        QTest::newRow("huge integer") << QByteArray("{'epg_listings':[{'start_timestamp':1,'stop_timestamp':" + QByteArray(400, '9') + ",'end':'1970-01-01T00:10:00Z'}]}");
+        QTest::newRow("lone surrogate") << QByteArray("{'epg_listings':[{'start_timestamp':1,'stop_timestamp':9,'title':'a\\ud800b'}]}");
+        QTest::newRow("nested too deep") << QByteArray("{'epg_listings':[" + ok + "],'x':" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}");
     }
     void replyMatchesRows() {
         QFETCH(QByteArray, body);
@@ -176,6 +202,9 @@ private slots:
         const auto fromRows = listing ? EpgItem::parseList(*listing, 7) : QList<EpgItem>();
         QCOMPARE(text(EpgItem::parseReply(body, 7)), text(fromRows));
         if (QTest::currentDataTag() == QByteArray("odd elements and members")) QCOMPARE(fromRows.size(), 2);
+        static const QMap<QByteArray, int> counts = {{"raw tab and line feed in a text", 1}, {"number beyond a double", 2},
+                                                     {"huge integer", 1}, {"lone surrogate", 1}, {"nested too deep", 0}};
+        if (counts.contains(QTest::currentDataTag())) QCOMPARE(fromRows.size(), counts[QTest::currentDataTag()]);
     }
 
     void progress_data() {

@@ -155,6 +155,14 @@ private slots:
         // Deciphering under the wrong vector garbles the padding or the text.
         QTest::newRow("empty ciphertext") << text(signedEnvelope("fl-p1", kStart, iv, "")) << false;
 
+        // Nesting no panel sends is unreadable: outside the signature (any
+        // host on the way can add it) and inside a sealed payload.
+        const QByteArray deep = QByteArray("{\"a\":").repeated(50000) + "1" + QByteArray(50000, '}');
+        QTest::newRow("deep before the signature")
+            << QString::fromLatin1(R"({"k":"fl-p1","x":)" + deep + "}") << false;
+        QTest::newRow("deep clock skew") << QString::fromLatin1(R"({"status":"error","code":"clock_skew","server_time":1,"x":)" + deep + "}") << false;
+        QTest::newRow("deep payload")
+            << text(signedEnvelope("fl-p1", kStart, iv, cipherOf("{\"ok\":" + deep + "}"))) << false;
         QTest::newRow("not JSON") << QStringLiteral("<html>busy</html>") << false;
         QTest::newRow("JSON array") << QStringLiteral("[1]") << false;
         QTest::newRow("empty") << QString() << false;

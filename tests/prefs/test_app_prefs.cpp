@@ -2,6 +2,7 @@
 // resolution, key scoping and the readers' leniency toward stored content.
 
 #include "prefs_fixture.h"
+#include "prefs/pref_json.h"
 #include "support/sync_wait.h"
 
 #include <QtTest>
@@ -98,6 +99,30 @@ private slots:
         QVERIFY(!f.reopen().grouping());
         f.putRaw("live_grouping", "false");  // a text where a boolean belongs
         QVERIFY(f->grouping());
+    }
+
+    // A stored record nested far deeper than any we write reads as absent
+    // (and as no crash), whatever shape was expected of it.
+    void deeplyNestedRecordsReadAsAbsent() {
+        PrefsFixture fx;
+        fx->setListKey(QStringLiteral("0123456789abcdef"));
+        const QString deepList = QString("[").repeated(100000) + QString("]").repeated(100000);
+        const QString deepObject = QString("{\"a\":").repeated(100000) + "1" + QString("}").repeated(100000);
+        for (const QString &text : {deepList, deepObject}) {
+            for (const char *key : {"quality_tags", "quality_choices", "profiles", "home_featured", "msg_seen"})
+                fx.putRaw(key, text);
+            fx.putRaw(QStringLiteral("watch_history@0123456789abcdef"), text);
+            fx.putRaw(QStringLiteral("episode_marks@0123456789abcdef"), text);
+            QVERIFY(fx->qualityTags().isEmpty());
+            QVERIFY(fx->qualityChoices().isEmpty());
+            QCOMPARE(fx->profiles().size(), 1);
+            QVERIFY(!fx->homeFeatured());
+            QVERIFY(fx->msgSeen().isEmpty());
+            QVERIFY(fx->history().isEmpty());
+            QVERIFY(!fx->episodeMark(QStringLiteral("s"), QStringLiteral("e")));
+            QVERIFY(!PrefJson::parse(text));
+        }
+        QVERIFY(PrefJson::parse(QString("[").repeated(40) + QString("]").repeated(40)));
     }
 
     void parentalPin() {

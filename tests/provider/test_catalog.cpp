@@ -237,6 +237,79 @@ private slots:
         QVERIFY(!parseCatalogPart(CatalogPart::vod, body));
     }
 
+    // One bad value in one row (a raw control character in a text, a number
+    // beyond any range, a lone surrogate) costs that value at most, never the part.
+    void badValuesKeepThePart_data() {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("plot");
+        QTest::addColumn<QString>("rating");
+        QTest::addColumn<int>("repaired");
+        QTest::newRow("raw tab") << QByteArray("{\"series_id\":2,\"name\":\"B\",\"plot\":\"a\tb\"}") << "a\tb" << "" << 1;
+        QTest::newRow("raw line feeds") << QByteArray("{\"series_id\":2,\"name\":\"B\",\"plot\":\"a\nb\r\n\"}") << "a\nb\r\n" << "" << 3;
+        QTest::newRow("number beyond a double") << QByteArray("{\"series_id\":2,\"name\":\"B\",\"rating\":1e400,\"plot\":\"p\"}") << "p" << "" << 1;
+        QTest::newRow("negative beyond a double") << QByteArray("{\"series_id\":2,\"name\":\"B\",\"rating\":-2.5E+999}") << "" << "" << 1;
+        QTest::newRow("tiny number reads as zero") << QByteArray("{\"series_id\":2,\"name\":\"B\",\"rating\":1e-400}") << "" << "0.0" << 0;
+        QTest::newRow("bad escape before a wide character")
+            << QByteArray("{\"series_id\":2,\"name\":\"B\",\"plot\":\"x\\\xc3\xa9y\"}") << QString("x") + QChar(0xFFFD) + QString::fromUtf8("\xc3\xa9y") << "" << 1;
+        QTest::newRow("lone surrogate") << QByteArray("{\"series_id\":2,\"name\":\"B\",\"plot\":\"x\\ud800y\"}") << QString("x") + QChar(0xFFFD) + "y" << "" << 1;
+    }
+    void badValuesKeepThePart() {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, plot);
+        QFETCH(QString, rating);
+        QFETCH(int, repaired);
+        const QByteArray body = "[{\"series_id\":1,\"name\":\"A\"}," + row + ",{\"series_id\":3,\"name\":\"C\"}]";
+        auto parsed = parseCatalogPart(CatalogPart::series, body);
+        QVERIFY(parsed);
+        const auto items = itemsOf<SeriesItem>(parsed->items);
+        QCOMPARE(int(items.size()), 3);
+        QCOMPARE(items[1].seriesId, QStringLiteral("2"));
+        QCOMPARE(items[1].plot, plot);
+        QCOMPARE(items[1].rating, rating);
+        QCOMPARE(items[2].seriesId, QStringLiteral("3"));
+        QCOMPARE(parsed->repaired, repaired);
+        // The cut rows are plain JSON again and read back the same.
+        QVERIFY(nlohmann::ordered_json::accept(parsed->cacheBytes.toStdString()));
+        auto cached = parseCatalogCacheFile(CatalogPart::series, wrapCache(1, parsed->cacheBytes));
+        QVERIFY(cached);
+        QCOMPARE(catalogItemsToJson(cached->items), catalogItemsToJson(parsed->items));
+    }
+
+    // A raw tab in one row of a large reply, streamed window by window.
+    void badValueInALargeReply() {
+        static const QByteArray movies = generateVodStreams(12000, 20, 3);
+        QByteArray body = movies;
+        const qsizetype at = body.indexOf("\"name\":\"", body.size() / 2);
+        QVERIFY(at > 0);
+        body.insert(at + 8, '\t');
+        QByteArray streamed;
+        const CutRowsSink sink = [&streamed](const char *data, qsizetype size) {
+            streamed.append(data, size);
+            return true;
+        };
+        auto parsed = parseCatalogPart(CatalogPart::vod, QByteArray(body.constData(), body.size()), sink);
+        auto plain = parseCatalogPart(CatalogPart::vod, movies);
+        QVERIFY(parsed && plain);
+        QCOMPARE(catalogItemCount(parsed->items), catalogItemCount(plain->items));
+        QCOMPARE(parsed->repaired, 1);
+        QVERIFY(nlohmann::ordered_json::accept(streamed.toStdString()));
+        auto cached = parseCatalogCacheFile(CatalogPart::vod, wrapCache(1, streamed));
+        QVERIFY(cached);
+        QCOMPARE(catalogItemsToJson(cached->items), catalogItemsToJson(parsed->items));
+    }
+
+    // Nesting no real reply has makes the part unreadable, in a reply and in a cache file.
+    void deepNestingIsUnreadable() {
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        QVERIFY(!parseCatalogPart(CatalogPart::liveCats, "[{\"category_id\":\"1\",\"x\":" + deep + "}]"));
+        QVERIFY(!parseCatalogPart(CatalogPart::liveCats, "[" + deep + "]"));
+        QVERIFY(!parseCatalogCacheFile(CatalogPart::liveCats, wrapCache(1, "[{\"category_id\":\"1\",\"x\":" + deep + "}]")));
+        QVERIFY(!parseCatalogCacheFile(CatalogPart::liveCats, "{\"items\":[{\"x\":" + deep + "}],\"at\":1}"));
+        // A few levels stay fine.
+        const QByteArray some = QByteArray(20, '[') + QByteArray(20, ']');
+        QVERIFY(parseCatalogPart(CatalogPart::liveCats, "[{\"category_id\":\"1\",\"x\":" + some + "}]"));
+    }
+
     void rowsAndCutForm() {
         auto parsed = parseCatalogPart(CatalogPart::vod, kVodRows);
         QVERIFY(parsed);

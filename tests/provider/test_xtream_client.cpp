@@ -132,9 +132,9 @@ private:
         bool done = false;
         auto task = start(&failure, &done);
         QTRY_COMPARE(peer.count(action), 1);
-        QTest::qWait(20);
+        settleEvents();
         guard.clock.advance(timeoutMs - 1);
-        QTest::qWait(20);
+        settleEvents();
         QVERIFY(!done);
         guard.clock.advance(1);
         QTRY_VERIFY(done);
@@ -254,9 +254,9 @@ private slots:
         bool done = false;
         auto task = authInto(client(), &a, &done);
         QTRY_COMPARE(peer.count(""), 1);
-        QTest::qWait(20);
+        settleEvents();
         guard.clock.advance(14999);
-        QTest::qWait(20);
+        settleEvents();
         QVERIFY(!done);
         guard.clock.advance(1);
         QTRY_VERIFY(done);
@@ -428,6 +428,25 @@ private slots:
         QVERIFY(syncWait(c.getJson("get_live_categories", {}, 60000)).is_object());
     }
 
+    // The server's clock from the login reply, with times near the 64-bit limits.
+    void clockOffsetOfHugeServerTimes_data() {
+        QTest::addColumn<QByteArray>("timestamp");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("a minute ahead") << QByteArray("1700000060") << 60;
+        QTest::newRow("far past") << QByteArray("-9223372036854775807") << INT_MIN;
+        QTest::newRow("far future") << QByteArray("9223372036854775807") << INT_MAX;
+        QTest::newRow("not a number") << QByteArray("soon") << 0;
+    }
+    void clockOffsetOfHugeServerTimes() {
+        QFETCH(QByteArray, timestamp);
+        QFETCH(int, offset);
+        const QByteArray body = "{\"user_info\":{\"auth\":1,\"status\":\"Active\"},\"server_info\":{\"timestamp_now\":\"" +
+                                timestamp + "\"}}";
+        const XtreamAuth auth = XtreamClient::authFromReply(body, {}, 1700000000);
+        QCOMPARE(auth.status, XtreamAuthStatus::ok);
+        QCOMPARE(auth.clockOffset, offset);
+    }
+
     void decodeNeverThrows_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("isNull");
@@ -435,10 +454,15 @@ private slots:
         QTest::newRow("Blocked") << QByteArray("Blocked") << true;
         QTest::newRow("truncated") << QByteArray(R"([{"a":1},{"b":)") << true;
         QTest::newRow("deep nesting") << QByteArray(200000, '[') << true;
-        QTest::newRow("deep nesting closed") << QByteArray(20000, '[') + QByteArray(20000, ']') << false;
+        QTest::newRow("deep nesting closed") << QByteArray(20000, '[') + QByteArray(20000, ']') << true;
+        QTest::newRow("deep nesting of objects") << QByteArray("{\"a\":").repeated(5000) + "1" + QByteArray(5000, '}') << true;
+        QTest::newRow("a few levels") << QByteArray(30, '[') + QByteArray(30, ']') << false;
         QTest::newRow("nul bytes") << QByteArray("[\0]", 3) << true;
         QTest::newRow("bom") << QByteArray("\xEF\xBB\xBF[1]") << false;
-        QTest::newRow("lone surrogate escape") << QByteArray(R"(["\ud800"])") << true;
+        // What the catalogue reader forgives, every reply reader forgives.
+        QTest::newRow("lone surrogate escape") << QByteArray(R"(["\ud800"])") << false;
+        QTest::newRow("raw tab in a text") << QByteArray("[\"a\tb\"]") << false;
+        QTest::newRow("number beyond a double") << QByteArray("[1e400]") << false;
         QTest::newRow("number") << QByteArray("42") << false;
     }
     void decodeNeverThrows() {
