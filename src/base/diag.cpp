@@ -88,5 +88,6 @@ void diag(const QString &text) {
     request.body = diagLine(text).toUtf8();
     request.timeoutMs = 10000;
     request.redirects = Redirects::Never;
+    request.maxBytes = 64 * 1024;  // the answer is never read
     send(std::move(request));  // not awaited
 }

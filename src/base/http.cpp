@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 QByteArray HttpResponse::header(const QByteArray &name) const {
@@ -53,7 +54,12 @@ QNetworkRequest makeRequest(const HttpRequest &request) {
     return req;
 }
 
-QNetworkReply *send(QNetworkAccessManager *nam, const QNetworkRequest &req, const HttpRequest &request) {
+// Qt's own buffer per reply. Unbounded, it keeps reading the socket however
+// far behind the reader is, so a body arriving faster than it is taken (an
+// endless one, say) piles up there long before any cap is checked.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
+QNetworkReply *sendRaw(QNetworkAccessManager *nam, const QNetworkRequest &req, const HttpRequest &request) {
     const QByteArray method = request.method.toUpper();
     if (method == "GET") return nam->get(req);
     if (method == "POST") return nam->post(req, request.body);
@@ -61,16 +67,35 @@ QNetworkReply *send(QNetworkAccessManager *nam, const QNetworkRequest &req, cons
     return nam->sendCustomRequest(req, method, request.body);
 }
 
+QNetworkReply *send(QNetworkAccessManager *nam, const QNetworkRequest &req, const HttpRequest &request) {
+    QNetworkReply *reply = sendRaw(nam, req, request);
+    reply->setReadBufferSize(kReadBufferBytes);
+    return reply;
+}
+
+// Moves what the reply holds into `body`, reading in place and never more
+// than one byte past the cap; true once the body is past it.
+bool takeAvailable(QNetworkReply *reply, QByteArray &body, qint64 maxBytes) {
+    for (;;) {
+        qint64 want = reply->bytesAvailable();
+        if (maxBytes >= 0) want = std::min(want, maxBytes + 1 - body.size());
+        if (want <= 0) return maxBytes >= 0 && body.size() > maxBytes;
+        const qsizetype at = body.size();
+        body.resize(at + qsizetype(want));
+        const qint64 got = reply->read(body.data() + at, want);
+        body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        if (maxBytes >= 0 && body.size() > maxBytes) return true;
+        if (got <= 0) return false;
+    }
+}
+
 // Status, headers, error and the rest of the body of a finished reply.
 void collect(QNetworkReply *reply, HttpResponse &out, qint64 maxBytes) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.status = status.isValid() ? status.toInt() : 0;
-    if (!out.tooLarge && reply->isOpen()) {
-        out.body += reply->readAll();
-        if (maxBytes >= 0 && out.body.size() > maxBytes) {
-            out.tooLarge = true;
-            out.body.clear();
-        }
+    if (!out.tooLarge && reply->isOpen() && takeAvailable(reply, out.body, maxBytes)) {
+        out.tooLarge = true;
+        out.body = QByteArray();
     }
     for (const auto &pair : reply->rawHeaderPairs()) out.headers.append(std::make_pair(pair.first, pair.second));
     out.error = reply->error();
@@ -121,8 +146,7 @@ void startOffLoop(const HttpRequest &request, std::shared_ptr<OffLoopExchange> e
             const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
             if (ok && announced > 0 && (max < 0 || announced <= max)) out.body.reserve(announced + 64);
         }
-        out.body += reply->readAll();
-        if (max >= 0 && out.body.size() > max) {
+        if (takeAvailable(reply, out.body, max)) {
             out.tooLarge = true;
             out.body = QByteArray();
             reply->abort();
@@ -184,10 +208,9 @@ QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *
 
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, out, max = request.maxBytes] {
         if (out->tooLarge) return;
-        out->body += reply->readAll();
-        if (max >= 0 && out->body.size() > max) {
+        if (takeAvailable(reply, out->body, max)) {
             out->tooLarge = true;
-            out->body.clear();
+            out->body = QByteArray();
             reply->abort();
         }
     });

@@ -27,7 +27,7 @@ struct HttpRequest {
     QByteArray body;
     qint64 timeoutMs = 30000;          // whole exchange, on the clock seam
     Redirects redirects = Redirects::Follow;
-    qint64 maxBytes = -1;              // abort once the body grows past this
+    qint64 maxBytes = -1;              // abort once the body grows past this; give every download one
     std::optional<QSslConfiguration> ssl;  // tests trust their own CA here
     // Receive on the network thread: a large body (a catalogue part) then never
     // stalls the main loop while it arrives; `nam` is not used.

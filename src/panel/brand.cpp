@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/http.h"
+#include "base/json_guard.h"
 #include "panel/panel_crypto.h"
 #include "panel/panel_settings.h"
 #include "base/reply_fields.h"
@@ -48,7 +49,7 @@ std::optional<Brand> Brand::parse(const QString &code, const QByteArray &bytes) 
     const QString text = strict.decode(bytes);
     if (strict.hasError()) return std::nullopt;
     const QByteArray utf8 = text.toUtf8();
-    const ordered_json doc = ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    const ordered_json doc = parseGuardedJson(utf8);
     if (!doc.is_object()) return std::nullopt;
 
     const auto str = [&](const char *key) -> std::optional<QString> {
@@ -223,7 +224,7 @@ QCoro::Task<BrandResult> fetchBrand(QString code, BrandSource source) {
     json.ssl = source.ssl;
     HttpRequest sig = json;
     sig.url = QUrl(base + u'/' + code.toLower() + QStringLiteral(".sig"));
-    sig.maxBytes = -1;
+    sig.maxBytes = Brand::maxSignatureBytes;
 
     // Both start now, so their deadlines bound the pair together.
     auto jsonTask = httpFetch(std::move(json), nam.get());

@@ -30,6 +30,8 @@ struct Brand {
 
     static constexpr int maxLogoChars = 286720;
     static constexpr qint64 maxDescriptionBytes = 409600;
+    // A signature is 88 characters of Base64; anything far longer is no signature.
+    static constexpr qint64 maxSignatureBytes = 4096;
 };
 
 // (Not an aggregate: GCC 12 mishandles aggregate temporaries inside coroutines.)

@@ -1,6 +1,7 @@
 #include "panel/panel_client.h"
 
 #include "base/http.h"
+#include "base/json_guard.h"
 
 #include <QPointer>
 #include <QStringDecoder>
@@ -22,7 +23,7 @@ bool transportFailed(const HttpResponse &r) {
 
 std::optional<ordered_json> jsonObject(const QString &text) {
     const QByteArray utf8 = text.toUtf8();
-    ordered_json v = ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    ordered_json v = parseGuardedJson(utf8);
     if (!v.is_object()) return std::nullopt;
     return v;
 }
@@ -95,6 +96,7 @@ QCoro::Task<HttpResponse> PanelClient::postJson(QString url, ordered_json object
     req.body = QByteArray(text.data(), qsizetype(text.size()));
     req.timeoutMs = timeoutMs;
     req.redirects = Redirects::Never;
+    req.maxBytes = kMaxReplyBytes;
     req.ssl = m_ssl;
     auto nam = m_nam;  // kept alive by this frame
     HttpResponse r = co_await httpFetch(std::move(req), nam.get());

@@ -53,6 +53,9 @@ struct PanelPostOptions {
 class PanelClient : public QObject {
     Q_OBJECT
 public:
+    // No panel answer comes near this; a longer one is cut off and counts as none.
+    static constexpr qint64 kMaxReplyBytes = 8LL * 1024 * 1024;
+
     PanelClient(QStringList bases, std::unique_ptr<PanelEnvelope> envelope, std::shared_ptr<PanelIdentity> identity,
                 QObject *parent = nullptr);
     ~PanelClient() override;
