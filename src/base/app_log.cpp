@@ -1,6 +1,7 @@
 #include "base/app_log.h"
 
 #include "base/diag.h"
+#include "base/json_guard.h"
 #include "base/tasks.h"
 
 #include <QCoreApplication>
@@ -350,7 +351,7 @@ void AppLog::add(const QString &kind, const QString &msg, const std::optional<St
     }
 }
 
-void AppLog::addError(std::exception_ptr error, const std::optional<StackTrace> &stack) {
+void AppLog::addError(std::exception_ptr error, const std::optional<StackTrace> &stack, const QString &where) {
     QString kind = AppLogKind::App;
     QString message;
     try {
@@ -371,7 +372,7 @@ void AppLog::addError(std::exception_ptr error, const std::optional<StackTrace> 
         const std::type_info *type = abi::__cxa_current_exception_type();
         message = type ? demangle(type->name()) : QStringLiteral("unknown error");
     }
-    add(kind, message, stack);
+    add(kind, message, stack, where);
 }
 
 void AppLog::write() {
@@ -410,7 +411,7 @@ void AppLog::attach(QueueWriter writer, const QString &stored) {
         m_events.clear();
         if (!stored.isEmpty()) {
             try {
-                const json value = json::parse(stored.toStdString(), nullptr, false);
+                const json value = parseGuardedJson(stored.toStdString());
                 if (value.is_array()) {
                     for (const json &element : value)
                         if (auto e = AppLogEvent::fromJson(element)) merge(*e);
@@ -500,8 +501,8 @@ void installErrorHooks(AppLog &log) {
         h.previousHandler = qInstallMessageHandler(messageHook);
         h.previousTerminate = std::set_terminate(terminateHook);
     }
-    setTaskErrorSink([](const QString &place, const QString &message) {
-        if (hooks().log) hooks().log->add(AppLogKind::App, message, std::nullopt, place);
+    setTaskErrorSink([](const QString &place, std::exception_ptr error) {
+        if (hooks().log) hooks().log->addError(error, std::nullopt, place);
     });
 }
 

@@ -111,8 +111,9 @@ public:
     void add(const QString &kind, const QString &msg, const std::optional<StackTrace> &stack = std::nullopt,
              const QString &where = {});
     // An uncaught error: PlatformCallError and MissingPlatformImplementation are
-    // "native_error", anything else AppLogKind::App.
-    void addError(std::exception_ptr error, const std::optional<StackTrace> &stack = std::nullopt);
+    // "native_error", anything else AppLogKind::App. `where` empty: from the stack.
+    void addError(std::exception_ptr error, const std::optional<StackTrace> &stack = std::nullopt,
+                  const QString &where = {});
     // Joins the stored queue (AppPrefs::appLogQueue) and persists through `writer` from now on.
     void attach(QueueWriter writer, const QString &stored);
     // Writes the queue when a count changed since the last write (the app going to the background).

@@ -1,7 +1,13 @@
 #include "base/tasks.h"
 
 #include <QDebug>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 TaskErrorSink &sink() {
@@ -18,17 +24,21 @@ QString describeException(std::exception_ptr error) {
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        const std::type_info *type = abi::__cxa_current_exception_type();
+        if (!type) return QStringLiteral("unknown error");
+        int status = 0;
+        std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                     std::free);
+        return status == 0 && name ? QString::fromLatin1(name.get()) : QString::fromLatin1(type->name());
     }
     return {};
 }
 
 void reportTaskError(const QString &place, std::exception_ptr error) {
-    const QString message = describeException(error);
     if (sink()) {
-        sink()(place, message);
+        sink()(place, error);
     } else {
-        qWarning().noquote() << "task failed:" << place << message;
+        qWarning().noquote() << "task failed:" << place << describeException(error);
     }
 }
 

@@ -1,6 +1,20 @@
 #pragma once
 // Helpers for coroutine flows: detached tasks whose exceptions reach the log,
 // "first of task or deadline", and one in-flight request shared by several awaiters.
+//
+// The GCC 12 coroutine rule, for every coroutine of the app. GCC 12 destroys
+// some temporaries twice when they live inside a coroutine frame:
+//  - a temporary written inside a co_await expression (a lambda, a Media, a
+//    braced value passed to the awaited call);
+//  - an aggregate temporary passed to a coroutine (a default `= {}` argument
+//    included), which is why several argument and reply types have constructors;
+//  - the backing array of a braced list of Qt values (QStringList{...}) built in
+//    a coroutine body;
+//  - a lambda that copies a coroutine's reference parameters.
+// So: name the value first, then await it; give argument types a constructor;
+// build braced lists and jobs in plain functions outside the coroutine.
+//   auto job = [bytes] { return parse(bytes); };
+//   auto result = co_await runInBackground(std::move(job));
 
 #include "base/clock.h"
 #include "base/latch.h"
@@ -13,10 +27,12 @@
 #include <memory>
 #include <optional>
 
-// Where exceptions of detached tasks go (the app log installs itself here).
-using TaskErrorSink = std::function<void(const QString &place, const QString &message)>;
+// Where exceptions of detached tasks go (the app log installs itself here);
+// the error itself, so its kind is not lost on the way.
+using TaskErrorSink = std::function<void(const QString &place, std::exception_ptr error)>;
 void setTaskErrorSink(TaskErrorSink sink);
 void reportTaskError(const QString &place, std::exception_ptr error);
+// what() of a standard exception; the type name of anything else.
 QString describeException(std::exception_ptr error);
 
 // Runs `task` to its end without an awaiter; an exception goes to the sink.

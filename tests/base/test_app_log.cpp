@@ -260,16 +260,27 @@ private slots:
             throw std::runtime_error("detached failed");
             co_return;
         }(), "list_bg");
+        // Detached errors keep their kind and, for non-standard ones, their type.
+        runDetached([]() -> QCoro::Task<> {
+            throw PlatformCallError("channel gone");
+            co_return;
+        }(), "native_call");
+        runDetached([]() -> QCoro::Task<> {
+            throw 7;
+            co_return;
+        }(), "odd_throw");
         qCritical("disk full");
         QMessageLogger("qrc:/Quno/ui/Home.qml", 31, nullptr).warning("TypeError: x is undefined");
         qWarning("ordinary warning");
         removeErrorHooks();
         qCritical("after removal");
-        QCOMPARE(log.events().size(), 3);
+        QCOMPARE(log.events().size(), 5);
         QCOMPARE(log.events()[0], (AppLogEvent{"app_error", "detached failed", "list_bg", log.events()[0].at, 1}));
-        QCOMPARE(log.events()[1].msg, QStringLiteral("disk full"));
-        QCOMPARE(log.events()[2].msg, QStringLiteral("TypeError: x is undefined"));
-        QCOMPARE(log.events()[2].where, QStringLiteral("lib/Quno/ui/Home.qml:31"));
+        QCOMPARE(log.events()[1], (AppLogEvent{"native_error", "channel gone", "native_call", log.events()[1].at, 1}));
+        QCOMPARE(log.events()[2], (AppLogEvent{"app_error", "int", "odd_throw", log.events()[2].at, 1}));
+        QCOMPARE(log.events()[3].msg, QStringLiteral("disk full"));
+        QCOMPARE(log.events()[4].msg, QStringLiteral("TypeError: x is undefined"));
+        QCOMPARE(log.events()[4].where, QStringLiteral("lib/Quno/ui/Home.qml:31"));
     }
 
     void realQmlErrorsReachTheLog() {

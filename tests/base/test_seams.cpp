@@ -102,9 +102,9 @@ private slots:
 
     void detachedErrorsReachSink() {
         QString place, message;
-        setTaskErrorSink([&](const QString &p, const QString &m) {
+        setTaskErrorSink([&](const QString &p, std::exception_ptr e) {
             place = p;
-            message = m;
+            message = describeException(e);
         });
         runDetached([]() -> QCoro::Task<> {
             throw std::runtime_error("boom");
@@ -112,6 +112,12 @@ private slots:
         }(), "test");
         QCOMPARE(place, QStringLiteral("test"));
         QCOMPARE(message, QStringLiteral("boom"));
+        struct Odd {};
+        runDetached([]() -> QCoro::Task<> {
+            throw Odd();
+            co_return;
+        }(), "odd");
+        QCOMPARE(message, QStringLiteral("TestSeams::detachedErrorsReachSink()::Odd"));
         setTaskErrorSink({});
     }
 
