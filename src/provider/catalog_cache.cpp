@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QString CatalogCache::listKey(const XtreamLogin &login) {
     const QByteArray text = (login.server + u'|' + login.username + u'|' + login.password).toUtf8();
     const QByteArray hex = QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
@@ -22,10 +27,6 @@ QString CatalogCache::folderFor(const QString &root, const QString &key) {
 
 QString CatalogCache::fileFor(const QString &folder, CatalogPart part) {
     return folder + u'/' + catalogPartName(part) + QStringLiteral(".json");
-}
-
-QString CatalogCache::tempFileFor(const QString &folder, CatalogPart part) {
-    return folder + u'/' + catalogPartName(part) + QStringLiteral(".json.tmp");
 }
 
 QByteArray CatalogCache::fileBytes(qint64 atMs, const QByteArray &rowsJson) {
@@ -76,43 +77,63 @@ std::optional<CatalogCache::Read> CatalogCache::read(const QString &folder) {
         if (!bytes) return std::nullopt;
         auto parsed = parseCatalogCacheFile(part, std::move(*bytes));
         if (!parsed) return std::nullopt;
+        // The six files of one write carry one "at"; others are parts of two sets.
+        if (!first && parsed->at != out.atMs) return std::nullopt;
         out.items[i] = std::move(parsed->items);
-        if (first || parsed->at < out.atMs) out.atMs = parsed->at;
+        out.atMs = parsed->at;
         first = false;
     }
     return out;
 }
 
+namespace {
+namespace fs = std::filesystem;
+
+fs::path nativePath(const QString &path) { return fs::path(QFile::encodeName(path).toStdString()); }
+
+// Puts the folder `fresh` where `target` is, in one step where the system
+// can exchange two names; `fresh` then holds what `target` held. Elsewhere
+// the old set is moved aside first, so a kill in between leaves no set (a
+// miss), never a mix of two.
+bool switchIn(const fs::path &fresh, const fs::path &target) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0) return ::rename(fresh.c_str(), target.c_str()) == 0;
+#if defined(Q_OS_LINUX)
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) return true;
+#elif defined(Q_OS_MACOS)
+    if (::renamex_np(fresh.c_str(), target.c_str(), RENAME_SWAP) == 0) return true;
+#endif
+    const fs::path aside = fs::path(target.native() + ".old");
+    std::error_code ec;
+    fs::remove_all(aside, ec);
+    if (::rename(target.c_str(), aside.c_str()) != 0) return false;
+    if (::rename(fresh.c_str(), target.c_str()) != 0) {
+        ::rename(aside.c_str(), target.c_str());
+        return false;
+    }
+    fs::remove_all(aside, ec);
+    return true;
+}
+} // namespace
+
 template <typename WritePart>
 bool CatalogCache::writeSet(const QString &folder, qint64 atMs, WritePart writePart) {
-    if (!QDir().mkpath(folder)) return false;
+    // The six files are written into a folder of their own beside the list's
+    // and switched in with it, so a reader sees the old set or the new one.
+    const fs::path target = nativePath(folder);
+    const fs::path fresh = fs::path(target.native() + ".set");
+    std::error_code ec;
+    fs::remove_all(fresh, ec);  // what a killed write left
+    if (ec || !fs::create_directories(fresh, ec) || ec) return false;
     const QByteArray head = "{\"at\":" + QByteArray::number(atMs) + ",\"items\":";
     const QByteArray tail = "}";
-    auto removeTemps = [&] {
-        for (CatalogPart part : kCatalogParts) removeQuietly(tempFileFor(folder, part));
-    };
-    for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
-        if (!writePart(tempFileFor(folder, kCatalogParts[i]), i, head, tail)) {
-            removeTemps();
-            return false;
-        }
-    }
-    std::size_t moved = 0;
-    for (CatalogPart part : kCatalogParts) {
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(tempFileFor(folder, part).toStdString()),
-                                std::filesystem::path(fileFor(folder, part).toStdString()), ec);
-        if (ec) {
-            removeTemps();
-            // Nothing moved yet: the previous set is still whole. Otherwise the
-            // folder holds parts of two writes: drop them all, a miss is safer.
-            if (moved > 0)
-                for (CatalogPart p : kCatalogParts) removeQuietly(fileFor(folder, p));
-            return false;
-        }
-        ++moved;
-    }
-    return true;
+    const QString freshName = QFile::decodeName(QByteArray::fromStdString(fresh.native()));
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < kCatalogParts.size(); ++i)
+        ok = writePart(fileFor(freshName, kCatalogParts[i]), i, head, tail);
+    ok = ok && switchIn(fresh, target);
+    fs::remove_all(fresh, ec);  // the new set on failure, else the previous one
+    return ok;
 }
 
 bool CatalogCache::write(const QString &folder, const QHash<QString, QByteArray> &parts, qint64 atMs) {
@@ -188,6 +209,8 @@ bool CatalogCache::writeStaged(const QString &folder, const std::array<QString, 
 
 bool CatalogCache::remove(const QString &folder) {
     if (folder.isEmpty()) return false;
+    std::error_code ec;
+    fs::remove_all(fs::path(nativePath(folder).native() + ".set"), ec);
     QDir dir(folder);
     if (!dir.exists()) return true;
     return dir.removeRecursively();

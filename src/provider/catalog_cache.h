@@ -25,25 +25,23 @@ public:
     // root + "/" + key; empty when the root is empty (no disk cache).
     static QString folderFor(const QString &root, const QString &key);
     static QString fileFor(const QString &folder, CatalogPart part);
-    static QString tempFileFor(const QString &folder, CatalogPart part);
 
     // The bytes of one part's file: {"at":N,"items":<rows>} without white space.
     static QByteArray fileBytes(qint64 atMs, const QByteArray &rowsJson);
 
     struct Read {
         std::array<CatalogItems, 6> items;  // in kCatalogParts order
-        qint64 atMs = 0;                    // the oldest part's "at"
+        qint64 atMs = 0;                    // the "at" the six files share
     };
     // All six parts, or nothing: a missing, unreadable or malformed file (or
-    // folder) makes the whole cache a miss. Nothing is repaired or deleted.
+    // folder), or files of two writes (their "at" differ), make the whole
+    // cache a miss. Nothing is repaired or deleted.
     static std::optional<Read> read(const QString &folder);
 
-    // Writes all six parts with one "at". Each part goes to its ".json.tmp"
-    // first; only when all six are written are they moved over the ".json"
-    // files. When a part is missing nothing is written; when a write fails the
-    // temporary files are removed and the previous files stay; when a move
-    // fails half-way the whole set is removed, so no mix of two writes can
-    // read back as a complete cache.
+    // Writes all six parts with one "at", into a folder of their own beside
+    // the list's ("<folder>.set"), which then takes the list folder's place in
+    // one step. When a part is missing nothing is written; when anything
+    // fails the previous set stays as it was.
     static bool write(const QString &folder, const QHash<QString, QByteArray> &parts, qint64 atMs);
 
 
@@ -78,8 +76,8 @@ public:
     static bool remove(const QString &folder);
 
 private:
-    // Writes each part's ".json.tmp" with `writePart`, then moves the set
-    // into place; on any failure the set is removed as write() says.
+    // Writes each part's file with `writePart` into the new set's folder, then
+    // switches it in; on any failure the new set is removed.
     template <typename WritePart>
     static bool writeSet(const QString &folder, qint64 atMs, WritePart writePart);
 };

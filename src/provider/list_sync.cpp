@@ -301,6 +301,8 @@ QCoro::Task<> ListSync::fill(std::shared_ptr<OpenState> state, XtreamClient clie
         // one is dropped.
         result.reset();
         catalog.removePending(name);
+        // Listeners must see `pending` lose it, as for a part that arrived.
+        catalog.notifyChanged();
         if (state->onArrived) state->onArrived(name);
         state->handled(part).set();
         co_return;

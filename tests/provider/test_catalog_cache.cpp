@@ -85,14 +85,15 @@ private slots:
         QCOMPARE(vod->at(0).year, 2011);
     }
 
-    void cacheTimeIsTheOldestPart() {
+    // One part from another write (the other parts left from before a kill,
+    // say) makes the whole set a miss instead of a mix of two fetches.
+    void partsOfTwoWritesAreAMiss() {
         QTemporaryDir dir;
         QVERIFY(CatalogCache::write(dir.path(), sampleParts(), 5000));
         writeFile(dir.path() + "/vod.json", CatalogCache::fileBytes(4000, "[]"));
-        writeFile(dir.path() + "/live.json", CatalogCache::fileBytes(9000, "[]"));
-        auto read = CatalogCache::read(dir.path());
-        QVERIFY(read);
-        QCOMPARE(read->atMs, qint64(4000));
+        QVERIFY(!CatalogCache::read(dir.path()));
+        writeFile(dir.path() + "/vod.json", CatalogCache::fileBytes(5000, "[]"));
+        QCOMPARE(CatalogCache::read(dir.path())->atMs, qint64(5000));
     }
 
     void malformedSetIsAMiss_data() {
@@ -150,35 +151,38 @@ private slots:
         QCOMPARE(CatalogCache::read(dir.path())->atMs, qint64(1000));
     }
 
-    void failedTempWriteKeepsThePreviousSet() {
+    // A part that fails half-way through the new set leaves the previous set
+    // whole, and nothing of the new one beside it.
+    void failedWriteKeepsThePreviousSet() {
         QTemporaryDir dir;
-        QVERIFY(CatalogCache::write(dir.path(), sampleParts(), 1000));
-        const auto before = snapshot(dir.path());
-        // The last part's temporary file cannot be opened.
-        QVERIFY(QDir().mkdir(dir.path() + "/series.json.tmp"));
-        auto parts = sampleParts();
-        parts["live"] = "[]";
-        QVERIFY(!CatalogCache::write(dir.path(), parts, 2000));
-        QDir(dir.path()).rmdir("series.json.tmp");
-        QCOMPARE(snapshot(dir.path()), before);
-        QCOMPARE(CatalogCache::read(dir.path())->atMs, qint64(1000));
+        const QString folder = dir.path() + "/key";
+        QVERIFY(CatalogCache::write(folder, sampleParts(), 1000));
+        const auto before = snapshot(folder);
+        std::array<QString, 6> files;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            files[i] = dir.path() + "/rows" + QString::number(i);
+            writeFile(files[i], i == 5 ? QByteArray("[") : QByteArray("[]"));  // the last one is cut short
+        }
+        QVERIFY(!CatalogCache::writeStaged(folder, files, 2000));
+        QCOMPARE(snapshot(folder), before);
+        QCOMPARE(CatalogCache::read(folder)->atMs, qint64(1000));
+        QVERIFY(!QFileInfo::exists(folder + ".set"));
     }
 
-    void moveFailingHalfWayLeavesNoMixedSet() {
+    // The new set takes the folder's place whole: whatever the folder held
+    // goes, and what a killed write left beside it is cleared first.
+    void writeReplacesTheFolderWhole() {
         QTemporaryDir dir;
-        QVERIFY(CatalogCache::write(dir.path(), sampleParts(), 1000));
-        // The last part's file turns into a folder that a move cannot replace:
-        // five parts of the new write would sit beside one of the old.
-        QFile::remove(dir.path() + "/series.json");
-        QVERIFY(QDir().mkpath(dir.path() + "/series.json/x"));
-        QVERIFY(!CatalogCache::write(dir.path(), sampleParts(), 2000));
-        QVERIFY(!CatalogCache::read(dir.path()));
-        QVERIFY(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files).isEmpty());
-        QVERIFY(!QFileInfo::exists(dir.path() + "/live.json"));
-        // Once the obstacle is gone the next write replaces the set whole.
-        QDir(dir.path() + "/series.json").removeRecursively();
-        QVERIFY(CatalogCache::write(dir.path(), sampleParts(), 3000));
-        QCOMPARE(CatalogCache::read(dir.path())->atMs, qint64(3000));
+        const QString folder = dir.path() + "/key";
+        QVERIFY(CatalogCache::write(folder, sampleParts(), 1000));
+        QFile::remove(folder + "/series.json");
+        QVERIFY(QDir().mkpath(folder + "/series.json/x"));
+        writeFile(folder + "/stray", "x");
+        QVERIFY(QDir().mkpath(folder + ".set/live.json"));  // a killed write's leftovers
+        QVERIFY(CatalogCache::write(folder, sampleParts(), 2000));
+        QCOMPARE(CatalogCache::read(folder)->atMs, qint64(2000));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 6);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"key"});
     }
 
     // The staged rows of each part are copied into the same files write()

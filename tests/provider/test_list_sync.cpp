@@ -206,9 +206,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(run.done && run.catalog->savedAt(), 20000);
         QCOMPARE(fx.requests(), 12);
         QCOMPARE(int(run.catalog->vod()->size()), 800);
-        // The files are rewritten; a folder in a file's place cannot be
-        // replaced, and the set is then removed rather than left mixed.
-        QCOMPARE(bool(CatalogCache::read(fx.folder())), bytes != "dir");
+        // The set is rewritten whole, whatever stood in a file's place.
+        QVERIFY(CatalogCache::read(fx.folder()));
     }
 
     void emptyRootNeitherReadsNorWrites() {
@@ -501,6 +500,41 @@ private slots:
         QCOMPARE(sizeOf(read->items[4]), 60);
         QCOMPARE(sizeOf(read->items[5]), 20);
         QCOMPARE(sizeOf(read->items[0]), 50);
+    }
+
+    // A retry that overtakes the open's own background fetch: when the older
+    // copy lands it is dropped, and the listeners hear that nothing is pending.
+    void partOvertakenByARetryStillNotifies() {
+        FakeClockGuard guard;
+        Fixture fx;
+        fx.peer.setFault("get_vod_streams", PeerFault::of(PeerFault::Slow, 4000).once());
+        ListSync sync(fx.dir.path());
+        OpenRun run;
+        auto task = runOpen(&sync, fx.client(), &run);
+        QTRY_VERIFY(run.counts.size() >= 4);
+        guard.clock.advance(6000);
+        QTRY_VERIFY(run.done);
+        QVERIFY(run.catalog->pending().contains("vod"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.arrived.contains("series"), 20000);
+
+        QStringList heardPending;
+        int notes = 0;
+        connect(run.catalog.get(), &Catalog::changed, this, [&] {
+            ++notes;
+            heardPending = run.catalog->pendingNames();
+        });
+        BoolRun r;
+        auto t = runBool(sync.retryPart(fx.client(), run.catalog, "vod"), &r);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QVERIFY(r.value);
+        QCOMPARE(notes, 1);
+        QVERIFY(heardPending.contains("vod"));  // the open's own fetch still runs
+
+        guard.clock.advance(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.arrived.contains("vod"), 20000);
+        QVERIFY(run.catalog->pending().isEmpty());
+        QCOMPARE(notes, 2);
+        QVERIFY(heardPending.isEmpty());
     }
 
     void refreshThatFailsChangesNothing_data() {
