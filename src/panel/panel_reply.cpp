@@ -1,5 +1,6 @@
 #include "panel/panel_reply.h"
 
+#include "live/epg.h"
 #include "live/live_build.h"
 #include "panel/panel_settings.h"
 #include "base/reply_fields.h"
@@ -93,9 +94,13 @@ std::optional<PanelMessage> PanelMessage::fromJson(const ordered_json &value) {
     m.warning = textOf(value, "level") == QStringLiteral("warning");
     m.once = textOf(value, "frequency") == QStringLiteral("once");
     if (const auto until = textOf(value, "until")) {
-        QDateTime t = QDateTime::fromString(*until, Qt::ISODateWithMs);
-        if (!t.isValid()) t = QDateTime::fromString(*until, Qt::ISODate);
-        if (t.isValid()) m.until = t;
+        // Read as guide times are: basic and extended forms, a blank before the zone.
+        std::optional<QDateTime> t = parseGuideTime(until->trimmed());
+        if (!t) {
+            const QDateTime iso = QDateTime::fromString(*until, Qt::ISODateWithMs);
+            if (iso.isValid()) t = iso;
+        }
+        if (t) m.until = *t;
     }
     m.titleEn = titleText(value, "title_en");
     m.bodyEn = bodyText(value, "body_en");

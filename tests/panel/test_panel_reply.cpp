@@ -106,6 +106,29 @@ private slots:
         QCOMPARE(d.messages[2].id, QStringLiteral("4"));
     }
 
+    // "until" in any form the guide's times take; what none of them reads is no end.
+    void messageUntil_data() {
+        QTest::addColumn<QString>("until");
+        QTest::addColumn<QDateTime>("end");
+        const QDateTime utc(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
+        QTest::newRow("extended") << "2026-02-01T10:00:00Z" << utc;
+        QTest::newRow("basic") << "20260201T100000Z" << utc;
+        QTest::newRow("blank before the offset") << "2026-02-01 12:00:00 +02:00" << utc;
+        QTest::newRow("basic offset") << "20260201T1200+0200" << utc;
+        QTest::newRow("fraction") << "2026-02-01T10:00:00.000Z" << utc;
+        QTest::newRow("local") << "2026-02-01 10:00" << QDateTime(QDate(2026, 2, 1), QTime(10, 0));
+        QTest::newRow("a word") << "soon" << QDateTime();
+    }
+    void messageUntil() {
+        QFETCH(QString, until);
+        QFETCH(QDateTime, end);
+        ordered_json row = {{"id", "1"}, {"title", "T"}, {"until", until.toStdString()}};
+        const auto m = PanelMessage::fromJson(row);
+        QVERIFY(m);
+        QCOMPARE(m->until.has_value(), end.isValid());
+        if (end.isValid()) QCOMPARE(*m->until, end);
+    }
+
     void messageBody_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("expected");
