@@ -58,7 +58,9 @@ std::shared_ptr<WarmVod> VodWarm::take(const QString &address, VideoMode mode) {
         w->expiry.reset();
         return w;
     }
-    if (w) drop();
+    // Also when nothing is held yet: a preload still building its player
+    // must not fill the slot after the taker went on without it.
+    drop();
     return nullptr;
 }
 
@@ -84,6 +86,19 @@ QCoro::Task<> VodWarm::preload(QString address, qint64 startMs, VideoMode mode, 
         const PlaybackTuning tuning = tuningFor(mode, false);
         auto tuned = applyMpv(player, tuning);
         auto controller = co_await tunedController(player, tuning);
+        if (slot().seq != seq) {
+            // A drop, a take or a newer preload came while the output was
+            // built: this player never reaches the slot.
+            try {
+                co_await std::move(tuned);
+            } catch (...) {
+            }
+            try {
+                co_await player->dispose();
+            } catch (...) {
+            }
+            co_return;
+        }
         warm = std::make_shared<WarmVod>();
         warm->player = player;
         warm->controller = controller;

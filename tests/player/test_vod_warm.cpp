@@ -202,6 +202,56 @@ private slots:
         QCOMPARE(VodWarm::held()->address, QStringLiteral("http://m/c"));
     }
 
+    // The engine answers late, so the preload waits while its output is built;
+    // whatever comes in that gap wins over it, and its player is disposed of.
+    void overtakenWhileTheOutputIsBuilt_data() {
+        QTest::addColumn<QString>("overtaker");
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("take") << "take";
+        QTest::newRow("newer preload") << "preload";
+    }
+    void overtakenWhileTheOutputIsBuilt() {
+        QFETCH(QString, overtaker);
+        FakeFactory factory;
+        factory.hold = true;
+        bool firstDone = false;
+        auto first = [](bool *done) -> QCoro::Task<> {
+            co_await VodWarm::preload("http://m/late", 0, VideoMode::Auto, {});
+            *done = true;
+        }(&firstDone);
+        QCOMPARE(factory.made.engines.size(), 1);
+        FakeEngine *late = factory.made.engines[0];
+        QVERIFY(!VodWarm::held());
+
+        factory.hold = false;
+        bool secondDone = overtaker != "preload";
+        std::optional<QCoro::Task<>> second;
+        if (overtaker == "drop") {
+            VodWarm::drop();
+        } else if (overtaker == "take") {
+            QVERIFY(!VodWarm::take("http://m/late", VideoMode::Auto));
+        } else {
+            second = [](bool *done) -> QCoro::Task<> {
+                co_await VodWarm::preload("http://m/newer", 0, VideoMode::Auto, {});
+                *done = true;
+            }(&secondDone);
+        }
+
+        late->holdReplies = false;
+        for (int i = 0; i < 50 && !(firstDone && secondDone); ++i) {
+            if (!terminated("warm0")) late->completeAll();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(firstDone && secondDone);
+        QVERIFY(terminated("warm0"));
+        if (overtaker == "preload") {
+            QVERIFY(VodWarm::held());
+            QCOMPARE(VodWarm::held()->address, QStringLiteral("http://m/newer"));
+        } else {
+            QVERIFY(!VodWarm::held());
+        }
+    }
+
     void failureIsLoggedCutAndLeavesNothing() {
         FakeFactory factory;
         QStringList logged;
