@@ -64,16 +64,24 @@ void AppWindow::pointer(QEvent *event) {
     case QEvent::MouseButtonPress: {
         auto *m = static_cast<QMouseEvent *>(event);
         TvKeys::restartSinceKey();
-        if (m->source() == Qt::MouseEventNotSynthesized &&
-            m->pointingDevice()->type() == QInputDevice::DeviceType::Mouse)
-            TvKeys::setMouseActive(true);
-        else
+        // Only a touch ends remote mode and only a mouse makes the mouse
+        // active; a stylus changes neither.
+        const auto type = m->pointingDevice() ? m->pointingDevice()->type() : QInputDevice::DeviceType::Unknown;
+        if (type == QInputDevice::DeviceType::TouchScreen)
             TvKeys::setModoControle(false);
+        else if (m->source() == Qt::MouseEventNotSynthesized && type == QInputDevice::DeviceType::Mouse)
+            TvKeys::setMouseActive(true);
         break;
     }
     case QEvent::TouchBegin:
         TvKeys::restartSinceKey();
         TvKeys::setModoControle(false);
+        break;
+    case QEvent::TouchUpdate:  // a drag is input too: scrolling by touch keeps the gate shut
+    case QEvent::TabletMove:
+    case QEvent::TabletPress:
+    case QEvent::HoverMove:
+        TvKeys::restartSinceKey();
         break;
     default:
         break;

@@ -335,6 +335,30 @@ private slots:
         QVERIFY(TvKeys::modoControle());
     }
 
+    void touchDragCountsAsInputAndStylusKeepsRemoteMode() {
+        QPointingDevice *touch = QTest::createTouchDevice();
+        QTest::touchEvent(window.get(), touch).press(0, QPoint(50, 50));
+        clock->clock.advance(5000);
+        QTest::touchEvent(window.get(), touch).move(0, QPoint(50, 250));  // scrolling by touch
+        QVERIFY(TvKeys::sinceLastKey() < 1200);
+        QTest::touchEvent(window.get(), touch).release(0, QPoint(50, 250));
+
+        press(Qt::Key_Down);
+        QVERIFY(TvKeys::modoControle());
+        TvKeys::setMouseActive(false);
+        QPointingDevice stylus("test stylus", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                               QInputDevice::Capability::Position, 1, 3);
+        const QPointF at(60, 60);
+        QMouseEvent down(QEvent::MouseButtonPress, at, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier, &stylus);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, at, window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier, &stylus);
+        QCoreApplication::sendEvent(window.get(), &down);
+        QCoreApplication::sendEvent(window.get(), &up);
+        QVERIFY(TvKeys::modoControle());
+        QVERIFY(!TvKeys::mouseActive());
+    }
+
     void backPopsOneRoutePerPress() {
         pushPage(kPlain, "second");
         pushPage(kPlain, "third");
