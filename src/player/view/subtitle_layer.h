@@ -1,6 +1,6 @@
 #pragma once
 // Subtitle lines drawn centred at the bottom of an area inside a padding:
-// white, bold, with a dark shadow.
+// white, bold, over two soft dark shadows.
 
 #include <QMarginsF>
 #include <QQuickPaintedItem>

@@ -103,6 +103,17 @@ private slots:
         QCOMPARE(DateText::duration(ms), duration);
     }
 
+    void shadowsWithMeaning() {
+        QCOMPARE(Theme::focusShadow(), (ShadowStyle{QColor::fromRgba(0x80000000), QPointF(0, 6), 14, 0}));
+        QCOMPARE(Theme::cardShadow(), (ShadowStyle{QColor::fromRgba(0x99000000), QPointF(0, 10), 24, 0}));
+        QCOMPARE(Theme::artShadow(), (ShadowStyle{QColor::fromRgba(0x99000000), QPointF(0, 8), 16, 0}));
+        QCOMPARE(Theme::focusRing(), (ShadowStyle{QColor::fromRgba(0xFFFFE000), QPointF(0, 0), 0, 4}));
+        const QVariantMap card = Theme::cardShadow().toMap();
+        QCOMPARE(card.value("color").value<QColor>().rgba(), 0x99000000u);
+        QCOMPARE(card.value("y").toReal(), 10.0);
+        QCOMPARE(card.value("blur").toReal(), 24.0);
+    }
+
     void colours() {
         QCOMPARE(C::b(0.84).rgb(), QColor(0x08, 0x08, 0x08).rgb());
         QVERIFY(qAbs(C::b(0.84).alphaF() - 0.84) < 0.01);
