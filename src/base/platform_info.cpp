@@ -6,9 +6,14 @@ QString PlatformInfo::cut(const QString &text, int n) { return text.trimmed().le
 
 PlatformInfo PlatformInfo::desktop() {
     PlatformInfo info;
-    QString version = QSysInfo::productVersion().trimmed();
-    if (version.compare(QLatin1String("unknown"), Qt::CaseInsensitive) == 0) version.clear();
-    info.osVersion = version.isEmpty() ? QString() : cut(QStringLiteral("macos ") + version);
+    // The system the app runs on, as Qt names it ("macos", "debian", "windows").
+    const auto known = [](QString text) {
+        text = text.trimmed();
+        return text.compare(QLatin1String("unknown"), Qt::CaseInsensitive) == 0 ? QString() : text;
+    };
+    const QString system = known(QSysInfo::productType()).toLower();
+    const QString version = known(QSysInfo::productVersion());
+    if (!system.isEmpty() && !version.isEmpty()) info.osVersion = cut(system + u' ' + version);
     return info;
 }
 

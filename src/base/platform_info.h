@@ -10,8 +10,10 @@
 struct PlatformInfo {
     bool isTv = false;
     bool isFireTv = false;
+    bool isSamsung = false;       // a Samsung Tizen television
+    bool hasAndroidHost = false;  // runs inside the Android host application
     QString model;      // trimmed, at most 40 characters
-    QString osVersion;  // "macos <version>", at most 40 characters; empty when unknown
+    QString osVersion;  // "<system> <version>" ("macos 12"), at most 40 characters; empty when unknown
     QString abi;        // processor type for update offers
 
     // Never fails: each item that cannot be read stays empty.

@@ -5,6 +5,7 @@
 #include "support/sync_wait.h"
 
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QtTest>
 
 namespace {
@@ -20,6 +21,8 @@ Source failing() {
     };
 }
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestPanelDevice : public QObject {
     Q_OBJECT
@@ -147,7 +150,11 @@ private slots:
         QVERIFY(!info.isFireTv);
         QVERIFY(info.model.isEmpty());
         QVERIFY(info.abi.isEmpty());
-        QVERIFY(info.osVersion.isEmpty() || info.osVersion.startsWith("macos "));
+        // The system this runs on, not the one the app was first written for.
+        QCOMPARE(info.osVersion, PlatformInfo::cut(QSysInfo::productType().toLower() + " " + QSysInfo::productVersion()));
+#ifndef Q_OS_MACOS
+        QVERIFY(!info.osVersion.startsWith("macos"));
+#endif
         QVERIFY(info.osVersion.size() <= 40);
         QCOMPARE(PlatformInfo::cut(QString(50, 'x') + "  "), QString(40, 'x'));
         QCOMPARE(syncWait(PlatformInfo::online()), std::optional<bool>());
@@ -167,7 +174,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 QTEST_GUILESS_MAIN(TestPanelDevice)
 #include "test_panel_device.moc"
