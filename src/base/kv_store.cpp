@@ -27,17 +27,34 @@ QString nextConnectionName() {
     return QStringLiteral("quno_kv_%1").arg(++counter);
 }
 
+// Whether something other than a plain file (a link, a folder) sits at the path.
+bool occupiedByOther(const QByteArray &native) {
+    struct stat st;
+    return ::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Opens the path itself, never what a link there points to, and gives it
+// owner-only access; false when it is no plain file.
+bool restrictFile(const QByteArray &native, int flags) {
+    const int fd = ::open(native.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (plain) ::fchmod(fd, 0600);
+    ::close(fd);
+    return plain;
+}
+
 // Creates the file with owner-only access before SQLite sees it, and takes
-// access away from others on a file made earlier.
+// access away from others on a file made earlier. A journal that is a link
+// is removed (the link, not its target): SQLite would follow it.
 bool prepareFile(const QString &path) {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);
-    ::close(fd);
+    if (!restrictFile(native, O_RDWR | O_CREAT)) return false;
     for (const char *suffix : {"-wal", "-shm"}) {
         const QByteArray side = native + suffix;
-        if (::access(side.constData(), F_OK) == 0) ::chmod(side.constData(), 0600);
+        if (occupiedByOther(side) && ::unlink(side.constData()) != 0) return false;
+        if (::access(side.constData(), F_OK) == 0 && !restrictFile(side, O_RDWR)) return false;
     }
     return true;
 }
@@ -125,19 +142,32 @@ std::unique_ptr<KvStore> KvStore::open(const QString &path) {
     std::unique_ptr<KvStore> store(new KvStore());
     store->m_path = path;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const bool existed = QFileInfo::exists(path);
-    bool unreadable = false;
-    if (store->openFile(path, unreadable)) {
-        store->m_opened = existed ? Opened::Existing : Opened::Created;
-        return store;
-    }
-    if (unreadable) {
-        // Keep the old file for inspection, out of the way of the new store.
+    // Keeps what is in the way for inspection, out of the way of the new store;
+    // a link is moved itself, never what it points to.
+    const auto moveAside = [&path]() -> QString {
         const QString base = path + QStringLiteral(".bad-") +
                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QString aside = base;
-        for (int n = 2; QFileInfo::exists(aside); ++n) aside = base + QStringLiteral("-%1").arg(n);
-        if (QFile::rename(path, aside)) {
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = base + QStringLiteral("-%1").arg(n);
+        return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0 ? aside
+                                                                                                      : QString();
+    };
+    const bool foreign = occupiedByOther(QFile::encodeName(path));
+    if (foreign) {
+        store->m_movedAside = moveAside();
+        // Journals beside it are no journals of the new store.
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+    }
+    const bool existed = !foreign && QFileInfo::exists(path);
+    bool unreadable = false;
+    if ((!foreign || !store->m_movedAside.isEmpty()) && store->openFile(path, unreadable)) {
+        store->m_opened = foreign ? Opened::Replaced : existed ? Opened::Existing : Opened::Created;
+        return store;
+    }
+    if (unreadable) {
+        if (const QString aside = moveAside(); !aside.isEmpty()) {
             // A journal left beside the old file must never be replayed into the new one.
             QFile::remove(aside + QStringLiteral("-wal"));
             QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));

@@ -181,6 +181,61 @@ private slots:
         QCOMPARE(again->deviceKey(), QStringLiteral("dk"));
     }
 
+    // Links and folders at the store's place are moved aside, never followed:
+    // no foreign file is changed or adopted, no link target is created.
+    void whatIsNoStoreOfOursIsMovedAside_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("link to a foreign file") << "link";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("journal is a link") << "journal";
+    }
+    void whatIsNoStoreOfOursIsMovedAside() {
+        QFETCH(QString, shape);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        const QString foreign = dir.filePath(QStringLiteral("foreign.txt"));
+        const QString target = dir.filePath(QStringLiteral("target.db"));
+        {
+            QFile f(foreign);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not yours");
+        }
+        QVERIFY(QFile::setPermissions(foreign, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const auto foreignPerms = QFile::permissions(foreign);
+        if (shape == "link") QVERIFY(QFile::link(foreign, path));
+        if (shape == "dangling") QVERIFY(QFile::link(target, path));
+        if (shape == "folder") QVERIFY(QDir().mkpath(path + "/inside"));
+        if (shape == "journal") {
+            syncWait(AppPrefs::open(nullptr, path)->setDeviceKey(QStringLiteral("kept")));
+            QFile::remove(path + "-wal");
+            QVERIFY(QFile::link(foreign, path + "-wal"));
+        }
+
+        AppLog log;
+        auto prefs = AppPrefs::open(&log, path);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QFile::permissions(foreign), foreignPerms);
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("not yours"));
+        if (shape == "journal") {
+            QCOMPARE(prefs->store().opened(), KvStore::Opened::Existing);
+            QCOMPARE(prefs->deviceKey(), QStringLiteral("kept"));
+        } else {
+            QCOMPARE(prefs->store().opened(), KvStore::Opened::Replaced);
+            QVERIFY(QFileInfo(prefs->store().movedAsidePath()).isSymLink() ||
+                    QFileInfo(prefs->store().movedAsidePath()).isDir());
+            QCOMPARE(log.events().size(), 1);
+        }
+        syncWait(prefs->setDeviceKey(QStringLiteral("dk")));
+        prefs.reset();
+        QCOMPARE(AppPrefs::open(nullptr, path)->deviceKey(), QStringLiteral("dk"));
+        QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    }
+
     void unopenableLocationKeepsWorkingInMemory() {
         QTemporaryDir dir;
         QFile blocker(dir.filePath(QStringLiteral("file")));
