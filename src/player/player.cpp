@@ -1,7 +1,10 @@
 #include "player/player.h"
 
 #include "base/tasks.h"
+#include "player/android_media_player.h"
 #include "player/native_player.h"
+#include "player/samsung_player.h"
+#include "player/tizen_samsung_transport.h"
 
 Player::Player(std::shared_ptr<PlatformPlayer> platformPlayer)
     : m_platformPlayer(platformPlayer ? std::move(platformPlayer) : NativePlayer::create()) {}
@@ -26,7 +29,33 @@ QCoro::Task<> Player::setAudioTrack(AudioTrack track) { return m_platformPlayer-
 QCoro::Task<> Player::setSubtitleTrack(SubtitleTrack track) { return m_platformPlayer->setSubtitleTrack(std::move(track)); }
 QCoro::Task<> Player::dispose() { return m_platformPlayer->dispose(); }
 
-std::shared_ptr<Player> createQunoPlayer() { return std::make_shared<Player>(); }
+namespace {
+PlatformInfo &platformSlot() {
+    static PlatformInfo platform = PlatformInfo::desktop();
+    return platform;
+}
+} // namespace
+
+PlayerBackEnd backEndFor(const PlatformInfo &platform) {
+    if (platform.isSamsung && avPlayFactory()) return PlayerBackEnd::Samsung;
+    if (platform.hasAndroidHost) return PlayerBackEnd::Android;
+    return PlayerBackEnd::Mpv;
+}
+
+void setPlayerPlatform(const PlatformInfo &platform) { platformSlot() = platform; }
+const PlatformInfo &playerPlatform() { return platformSlot(); }
+
+std::shared_ptr<Player> createQunoPlayer() {
+    switch (backEndFor(playerPlatform())) {
+    case PlayerBackEnd::Samsung:
+        return std::make_shared<Player>(SamsungPlayer::create(std::make_shared<TizenSamsungTransport>()));
+    case PlayerBackEnd::Android:
+        return std::make_shared<Player>(AndroidMediaPlayer::create());
+    case PlayerBackEnd::Mpv:
+        break;
+    }
+    return std::make_shared<Player>();
+}
 
 PlayerFactory &newPlayer() {
     static PlayerFactory factory = createQunoPlayer;

@@ -6,6 +6,7 @@
 
 #include "player/video_mode.h"
 #include "player/platform_player.h"
+#include "base/platform_info.h"
 
 #include <functional>
 #include <memory>
@@ -42,7 +43,15 @@ private:
     std::shared_ptr<PlatformPlayer> m_platformPlayer;
 };
 
-// A Player with the libmpv back end.
+// Which back end new players get: the Tizen one on a Samsung television that
+// has an AVPlay controller, the Android one inside the Android host, else libmpv.
+enum class PlayerBackEnd { Mpv, Samsung, Android };
+PlayerBackEnd backEndFor(const PlatformInfo &platform);
+// Start-up tells the factory where it runs (the desktop until then).
+void setPlayerPlatform(const PlatformInfo &platform);
+const PlatformInfo &playerPlatform();
+
+// A Player with the back end of this platform (libmpv on the desktop).
 std::shared_ptr<Player> createQunoPlayer();
 
 // The hook through which players are made (createQunoPlayer); tests put a fake here.
