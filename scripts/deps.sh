@@ -11,6 +11,7 @@ PACKAGES=(
   qcoro-qt6-dev libssl-dev libsimdjson-dev nlohmann-json3-dev libqt6sql6-sqlite
   libmpv-dev mpv libbenchmark-dev
   xvfb xauth libgl1-mesa-dri ffmpeg fonts-dejavu-core fonts-jetbrains-mono imagemagick dbus
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
