@@ -8,7 +8,72 @@ Item {
     id: osdView
     property LiveScreenState state
     property var osd: ({})
+    readonly property bool phone: PhonePortrait.active
 
+    // On a phone held upright: one shaded column with a back button.
+    Rectangle {
+        visible: osdView.phone
+        anchors.fill: parent
+        color: Theme.k(0.6)
+        Column {
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 12
+            Row {
+                spacing: 12
+                Rectangle {
+                    id: phoneBack
+                    objectName: "live-osd-back"
+                    width: 48
+                    height: 48
+                    radius: 24
+                    color: Theme.w(0.12)
+                    Accessible.name: osdView.osd.backTip || ""
+                    VytIcon { anchors.centerIn: parent; name: "back"; size: 24; color: Theme.text }
+                    HoverHandler { id: backHover }
+                    TapHandler { onTapped: osdView.state.exitFull() }
+                    Rectangle {
+                        visible: backHover.hovered
+                        y: parent.height + 6
+                        width: backTip.implicitWidth + 16
+                        height: backTip.implicitHeight + 8
+                        radius: 6
+                        color: Theme.raised
+                        Text { id: backTip; anchors.centerIn: parent; text: osdView.osd.backTip || ""; textFormat: Text.PlainText; font: Theme.t(16); color: Theme.text }
+                    }
+                }
+                Text {
+                    width: osdView.width - 32 - 48 - 12 - 60
+                    text: osdView.osd.name || ""
+                    textFormat: Text.PlainText
+                    font: Theme.t(24, { w: 700 })
+                    color: Theme.text
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Text { text: osdView.osd.number || ""; textFormat: Text.PlainText; font: Theme.mono(24); color: Theme.accent }
+            }
+            Text {
+                visible: osdView.osd.hasNow === true
+                width: parent.width
+                text: osdView.osd.programme || ""
+                textFormat: Text.PlainText
+                font: Theme.serif(36)
+                color: Theme.text
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Text { visible: osdView.osd.hasNow === true; text: osdView.osd.times || ""; textFormat: Text.PlainText; font: Theme.mono(18); color: Theme.textSecondary }
+            V2Bar { visible: osdView.osd.hasNow === true; width: parent.width; height: 6; value: osdView.osd.progress || 0 }
+        }
+    }
+
+    Item {
+    anchors.fill: parent
+    visible: !osdView.phone
     Rectangle {
         width: parent.width
         height: 320
@@ -255,5 +320,6 @@ Item {
                 }
             }
         }
+    }
     }
 }

@@ -87,6 +87,8 @@ Item {
     }
 
     // ---------------------------------------------------------------- browse page
+    Rectangle { anchors.fill: parent; color: Theme.background }
+
     // The section frame (side navigation and header) behind the page.
     Loader {
         anchors.fill: parent
@@ -217,8 +219,8 @@ Item {
                         objectName: "cat-" + modelData.key
                         text: modelData.label
                         icon: modelData.icon
-                        selected: modelData.selected
-                        autofocus: screen.state.autofocusChip && modelData.selected
+                        selected: modelData.key === screen.state.catKey
+                        autofocus: screen.state.autofocusChip && selected
                         onFocusGained: screen.state.focusCat(modelData.key, modelData.adult)
                         onTap: screen.state.selectCat(modelData.key, modelData.adult)
                         Keys.onPressed: (event) => { event.accepted = screen.state.catsKey(event.key) }

@@ -314,6 +314,11 @@ void LiveScreenState::build() {
     m_shownCat = m_catKey;
     m_builtAtMs = Clock::get().nowMs();
     m_model->setList(m_list, *m_catKey);
+    QVariantList chipList = chips();
+    if (chipList != m_chips) {
+        m_chips = std::move(chipList);
+        emit chipsChanged();
+    }
 }
 
 QString LiveScreenState::catTitle() const {
@@ -506,7 +511,6 @@ QVariantList LiveScreenState::chips() const {
         m.insert(QStringLiteral("label"), label);
         m.insert(QStringLiteral("adult"), adult);
         m.insert(QStringLiteral("icon"), icon);
-        m.insert(QStringLiteral("selected"), m_catKey && *m_catKey == key);
         out << m;
     };
     if (f.isEmpty()) {
@@ -717,7 +721,8 @@ void LiveScreenState::wantEpg(const LiveGroup &group) {
         const QString dropped = m_guideQueue.takeFirst();
         QPointer<LiveScreenState> self(this);
         Clock::get().post([self, dropped] {
-            if (self && !self->m_gone && self->m_rowTicks.contains(dropped)) self->epgArrived(dropped);
+            // Its row stops showing the loading text.
+            if (self && !self->m_gone && self->m_rowTicks.contains(dropped)) self->tickRows(dropped);
         }, this);
     }
     if (!m_pumpQueued) {
@@ -777,12 +782,15 @@ QCoro::Task<> LiveScreenState::fetchEpg(QString id, int offset) {
     pumpEpg();
 }
 
+void LiveScreenState::tickRows(const QString &id) {
+    if (!m_rowTicks.contains(id)) return;
+    ++m_rowTicks[id];
+    for (int i = 0; i < m_list.size(); ++i)
+        if (m_list.at(i)->best().streamId == id) m_model->tickRow(i);
+}
+
 void LiveScreenState::epgArrived(const QString &id) {
-    if (m_rowTicks.contains(id)) {
-        ++m_rowTicks[id];
-        for (int i = 0; i < m_list.size(); ++i)
-            if (m_list.at(i)->best().streamId == id) m_model->tickRow(i);
-    }
+    tickRows(id);
     const bool whole = (m_focusedStreamId && *m_focusedStreamId == id) ||
                        (m_focusedGroup && m_focusedGroup->best().streamId == id) ||
                        (m_group && m_group->best().streamId == id);

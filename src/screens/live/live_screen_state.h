@@ -96,7 +96,7 @@ class LiveScreenState : public QObject {
     Q_PROPERTY(LiveChannelModel *channels READ channelModel CONSTANT)
     Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
     Q_PROPERTY(QString catKey READ catKeyText NOTIFY changed)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    Q_PROPERTY(QVariantList chips READ shownChips NOTIFY chipsChanged)
     Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
     Q_PROPERTY(QString header READ header NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
@@ -163,6 +163,8 @@ public:
     QString catKeyText() const { return m_catKey.value_or(QString()); }
     QString listKey() const { return m_shownCat.value_or(QString()); }
     QVariantList chips() const;
+    // The chips as last built: a new list only when they changed, so the view keeps its chips (and their focus).
+    QVariantList shownChips() const { return m_chips; }
     QStringList chipKeys() const;
     QString listTitle() const { return m_title; }
     QString header() const;
@@ -281,6 +283,7 @@ public:
 
 signals:
     void changed();
+    void chipsChanged();
     void rowFocusChanged();
     // Focus a row by index, a chip by key, or whatever comes next.
     void focusRowRequested(int index, int scrollTo);
@@ -339,6 +342,7 @@ private:
     void pumpEpg();
     QCoro::Task<> fetchEpg(QString id, int offset);
     void epgArrived(const QString &id);
+    void tickRows(const QString &id);
 
     void showOsd();
     void armOsd();
@@ -364,6 +368,7 @@ private:
     std::optional<QString> m_shownCat;
     int m_focusedIndex = -1;
     QString m_title;
+    QVariantList m_chips;
     bool m_hasCatalog = false;
     double m_areaWidth = 1920;
     qint64 m_builtAtMs = 0;

@@ -1,0 +1,285 @@
+// The live screen on the generated catalogue: opening it to its first channel
+// rows drawn (live_open_ms); zapping in full screen from the tune that follows a
+// channel-up key, after the zap delay, to the new channel's first frame on
+// screen over loopback HLS (zap_ms), beside the engine alone opening the same
+// stream on a made and tuned player (first_frame_hls_ms) as zap_ratio; and the
+// frame times while Down is held through 500 rows (live_scroll_frame_p95_ms).
+// QUNO_BENCH_SMALL=1 makes it a quick run on the small catalogue.
+//
+// Run under a display (xvfb-run -a bench_live_screen).
+
+#include "base/tasks.h"
+#include "live/live_build.h"
+#include "player/native_player.h"
+#include "player/playback.h"
+#include "player/player.h"
+#include "player/view/quno_video.h"
+#include "prefs/app_prefs.h"
+#include "base/kv_store.h"
+#include "provider/xtream_json.h"
+#include "screens/live/live_screen_state.h"
+#include "support/catalog_gen.h"
+#include "support/http_server.h"
+#include "support/stream_server.h"
+#include "support/sync_wait.h"
+#include "ui/kit/tv_keys.h"
+#include "ui/shell/app_window.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+
+namespace {
+constexpr int kGiveUpMs = 20000;
+
+double median(QList<double> v) {
+    if (v.isEmpty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void spinUntil(const std::function<bool()> &done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+std::shared_ptr<Player> silentPlayer() {
+    auto player = createQunoPlayer();
+    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
+    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
+    runDetached([](std::shared_ptr<NativePlayer> n, QList<std::pair<QString, QString>> props) -> QCoro::Task<> {
+        const int applied = co_await n->setProperties(props);
+        Q_UNUSED(applied);
+    }(native, nullAudio), QStringLiteral("bench"));
+    return player;
+}
+
+// The first swap after `ready` holds and the output has drawn a frame more than `after`.
+double swapAfter(QQuickWindow *window, const std::function<VideoOutput *()> &output, const std::function<bool()> &ready,
+                 QElapsedTimer &timer) {
+    double shown = -1;
+    quint64 base = 0;
+    bool armed = false;
+    QObject guard;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &guard, [&] {
+        VideoOutput *o = output();
+        if (shown >= 0 || !o) return;
+        if (!armed) {
+            if (!ready()) return;
+            armed = true;
+            base = o->framesRendered();
+            return;
+        }
+        if (o->framesRendered() > base) shown = timer.nsecsElapsed() / 1e6;
+    });
+    spinUntil([&] {
+        if (window) window->update();
+        return shown >= 0;
+    }, kGiveUpMs);
+    return shown;
+}
+
+double engineAlone(QunoVideo *view, const QString &url) {
+    auto player = silentPlayer();
+    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
+    syncWait(applyMpv(player, tuning));
+    auto output = syncWait(tunedController(player, tuning));
+    view->setController(output.get());
+    view->setVisible(true);
+    spinUntil([] { return false; }, 100);
+    QElapsedTimer timer;
+    timer.start();
+    Media media;
+    media.uri = url;
+    runDetached(player->open(media), QStringLiteral("bench"));
+    const double ms = swapAfter(view->window(), [&] { return output.get(); }, [] { return true; }, timer);
+    view->setController(nullptr);
+    view->setVisible(false);
+    spinUntil([] { return false; }, 50);
+    syncWait(player->dispose());
+    return ms;
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    return root ? root->findChild<QQuickItem *>(name) : nullptr;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const bool small = qEnvironmentVariableIsSet("QUNO_BENCH_SMALL");
+    const int runs = small ? 3 : 7;
+    const CatalogSizes sizes = CatalogSizes::forBench();
+
+    if (!TestStreamFiles::get().ok) {
+        std::fprintf(stderr, "test streams unavailable: %s\n", qPrintable(TestStreamFiles::get().error));
+        return 1;
+    }
+    // Every channel address is the one HLS stream, served from its own thread.
+    const QString hlsDir = TestStreamFiles::get().dir + QStringLiteral("/hls");
+    QThread serverThread;
+    serverThread.start();
+    QObject serverPlace;
+    serverPlace.moveToThread(&serverThread);
+    std::unique_ptr<LoopbackHttpServer> server;
+    bool served = false;
+    QMetaObject::invokeMethod(
+        &serverPlace,
+        [&] {
+            server = std::make_unique<LoopbackHttpServer>();
+            server->setHandler([hlsDir](const ServedRequest &req) {
+                QString name = req.path.section(QLatin1Char('/'), -1);
+                if (name.contains(QLatin1String(".."))) return ServedReply::text("no", 404);
+                if (name.endsWith(QLatin1String(".m3u8"))) name = QStringLiteral("index.m3u8");
+                QFile f(hlsDir + QLatin1Char('/') + name);
+                if (!f.open(QIODevice::ReadOnly)) return ServedReply::text("no", 404);
+                return ServedReply::text(f.readAll(), 200,
+                                         name.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
+            });
+            served = server->start();
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopServer = qScopeGuard([&] {
+        QMetaObject::invokeMethod(&serverPlace, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    });
+    if (!served) {
+        std::fprintf(stderr, "the stream server did not start\n");
+        return 1;
+    }
+    const QString base = server->baseUrl();
+    newPlayer() = silentPlayer;
+    TvKeys::setModoControle(true);
+
+    // The catalogue.
+    auto parsedLive = parseCatalogPart(CatalogPart::live, generateLiveStreams(sizes.live, sizes.liveCats));
+    auto parsedCats = parseCatalogPart(CatalogPart::liveCats, generateCategories(QStringLiteral("live"), sizes.liveCats));
+    if (!parsedLive || !parsedCats) {
+        std::fprintf(stderr, "generated catalogue did not parse\n");
+        return 1;
+    }
+    auto catalog = std::make_shared<Catalog>();
+    catalog->set(CatalogPart::live, parsedLive->items);
+    catalog->set(CatalogPart::liveCats, parsedCats->items);
+    QStringList tags{"FHD", "HD", "SD", "4K", "UHD"};
+    LiveGroups::sortByLength(tags);
+    const LiveBuildPtr build = std::make_shared<const LiveBuild>(LiveGroups::build(*catalog->live(), tags, true));
+    auto prefs = std::make_unique<AppPrefs>(KvStore::inMemory());
+    prefs->setListKey(QStringLiteral("B"));
+    syncWait(prefs->setStreamFormat(StreamFormat::Hls));
+
+    const auto envFor = [&] {
+        LiveScreenEnv env;
+        env.prefs = prefs.get();
+        env.catalog = [catalog] { return catalog; };
+        env.build = [build] { return build; };
+        env.account = [base]() -> std::optional<LiveUrlAccount> {
+            return LiveUrlAccount{base, base, QStringLiteral("u"), QStringLiteral("p")};
+        };
+        env.followApplication = false;
+        return env;
+    };
+
+    AppWindow window;
+    window.resize(1920, 1080);
+    window.show();
+    spinUntil([&] { return window.isExposed(); }, 5000);
+    QQuickWindow engineWindow;
+    engineWindow.resize(640, 360);
+    auto *view = new QunoVideo(engineWindow.contentItem());
+    view->setSize(QSizeF(640, 360));
+    view->setVisible(false);
+    engineWindow.show();
+    spinUntil([&] { return engineWindow.isExposed(); }, 5000);
+
+    QList<double> opens, zaps, engine, frames;
+    for (int run = 0; run < runs; ++run) {
+        engine << engineAlone(view, base + QStringLiteral("/live/u/p/1.m3u8"));
+
+        // Open: from the state's making to the swap that shows the first rows.
+        QElapsedTimer timer;
+        timer.start();
+        auto state = std::make_unique<LiveScreenState>(std::nullopt, envFor());
+        window.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue<QObject *>(state.get())}});
+        window.setSource(QUrl(QStringLiteral("qrc:/Quno/Screens/Live/LiveScreen.qml")));
+        QQuickItem *list = findItem(window.rootObject(), QStringLiteral("live-list"));
+        double opened = -1;
+        {
+            QObject guard;
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
+                if (opened < 0 && list && list->property("count").toInt() > 0 &&
+                    list->findChild<QQuickItem *>(QStringLiteral("ch-") + state->list().value(0)->key))
+                    opened = timer.nsecsElapsed() / 1e6;
+            });
+            spinUntil([&] { return opened >= 0; }, kGiveUpMs);
+        }
+        opens << opened;
+
+        // Zap: full screen on a playing channel, channel up, the tune, the first new frame.
+        spinUntil([&] { return state->playing(); }, kGiveUpMs);
+        state->enterFull();
+        spinUntil([] { return false; }, 300);
+        const QString before = state->group() ? state->group()->key : QString();
+        state->onKey(Qt::Key_ChannelUp);
+        spinUntil([&] { return state->group() && state->group()->key != before; }, kGiveUpMs);
+        QElapsedTimer zapTimer;
+        zapTimer.start();
+        zaps << swapAfter(&window, [&] { return state->videoOutput(); }, [&] { return state->playing(); }, zapTimer);
+
+        // Scroll: Down held through 500 rows, one key per frame.
+        state->exitFull();
+        spinUntil([] { return false; }, 300);
+        state->focusRow(state->list().value(0));
+        spinUntil([] { return false; }, 200);
+        const int rows = std::min<int>(500, int(state->list().size()) - 1);
+        QElapsedTimer frameTimer;
+        frameTimer.start();
+        qint64 last = -1;
+        int sent = 0;
+        {
+            QObject guard;
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
+                const qint64 now = frameTimer.nsecsElapsed();
+                if (last >= 0 && sent > 0) frames << (now - last) / 1e6;
+                last = now;
+            });
+            while (sent < rows) {
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+                if (QQuickItem *f = window.activeFocusItem()) QCoreApplication::sendEvent(f, &down);
+                ++sent;
+                const qint64 was = last;
+                spinUntil([&] { return last != was; }, 200);
+            }
+        }
+        window.setSource(QUrl());
+        state.reset();
+        spinUntil([] { return false; }, 300);
+    }
+    std::sort(frames.begin(), frames.end());
+    const double p95 = frames.isEmpty() ? -1 : frames[qsizetype(frames.size() * 0.95)];
+    const double z = median(zaps), e = median(engine);
+    std::printf("bench live_channels: %d channels\n", int(build->byKey.size()));
+    std::printf("bench live_open_ms: %.1f ms\n", median(opens));
+    std::printf("bench zap_ms: %.1f ms\n", z);
+    std::printf("bench first_frame_hls_ms: %.1f ms\n", e);
+    std::printf("bench zap_ratio: %.2f x\n", z > 0 && e > 0 ? z / e : -1.0);
+    std::printf("bench live_scroll_frame_p95_ms: %.1f ms\n", p95);
+    std::fflush(stdout);
+    return 0;
+}
