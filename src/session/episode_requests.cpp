@@ -5,14 +5,32 @@
 #include "provider/titles.h"
 #include "provider/xtream_client.h"
 
-namespace {
-QString episodeLabel(const Episode &e) {
-    QStringList parts;
-    parts << QStringLiteral("T%1:E%2").arg(e.season).arg(e.number);
-    if (!e.title.trimmed().isEmpty()) parts << e.title.trimmed();
-    return parts.join(QStringLiteral(" · "));
+std::optional<std::pair<int, int>> nextEpisodeAt(const QList<int> &counts, int season, int episode) {
+    if (season < 0 || season >= counts.size()) return std::nullopt;
+    if (episode + 1 < counts[season]) return std::pair{season, episode + 1};
+    for (int s = season + 1; s < counts.size(); ++s)
+        if (counts[s] > 0) return std::pair{s, 0};
+    return std::nullopt;
 }
-} // namespace
+
+QString episodeLabel(int seasonNumber, int episodeNumber) {
+    return QStringLiteral("T%1:E%2").arg(seasonNumber).arg(episodeNumber);
+}
+
+std::optional<EpisodeMark> episodeMarkOf(const AppPrefs &prefs, const QString &seriesId, const QString &episodeId) {
+    if (auto mark = prefs.episodeMark(seriesId, episodeId)) return mark;
+    if (auto entry = prefs.findHistory(QStringLiteral("episode"), episodeId))
+        return EpisodeMark{entry->posMs, entry->durMs, false};
+    return std::nullopt;
+}
+
+std::optional<SeriesResume> seriesResume(const AppPrefs &prefs, const QString &seriesId, const SeriesInfo &info) {
+    const auto entry = prefs.findSeries(seriesId);
+    if (!entry) return std::nullopt;
+    const auto at = info.find(entry->id);
+    if (!at) return std::nullopt;
+    return SeriesResume{at->first, at->second, entry->posMs};
+}
 
 std::optional<PlayRequest> episodeRequest(const EpisodeSeries &series, int season, int index,
                                           std::optional<qint64> startMs, bool ask) {
@@ -26,21 +44,22 @@ std::optional<PlayRequest> episodeRequest(const EpisodeSeries &series, int seaso
     if (startMs) {
         posMs = *startMs;
     } else if (series.prefs) {
-        const auto mark = series.prefs->episodeMark(series.seriesId, e.id);
+        const auto mark = episodeMarkOf(*series.prefs, series.seriesId, e.id);
         posMs = mark && mark->resumable() ? mark->posMs : 0;
     }
+    QStringList subtitle{episodeLabel(seasons[season].number, e.number)};
+    if (!e.title.trimmed().isEmpty()) subtitle << e.title.trimmed();
     const QString url = series.client->episodeUrl(e.id, e.containerExt.isEmpty() ? QStringLiteral("mp4") : e.containerExt);
     PlayRequest::Next next = [series, season, index] { return nextOf(series, season, index); };
-    return PlayRequest(QStringLiteral("episode"), e.id, splitYear(series.name).first, url, episodeLabel(e),
+    return PlayRequest(QStringLiteral("episode"), e.id, splitYear(series.name).first, url, subtitle.join(QStringLiteral(" · ")),
                        e.image.isEmpty() ? series.cover : e.image, posMs, series.seriesId, ask, std::move(next));
 }
 
 std::optional<PlayRequest> nextOf(const EpisodeSeries &series, int season, int index) {
     if (!series.client || !series.info) return std::nullopt;
-    const auto &seasons = series.info->seasons;
-    if (season < 0 || season >= seasons.size()) return std::nullopt;
-    if (index + 1 < seasons[season].episodes.size()) return episodeRequest(series, season, index + 1, std::nullopt, false);
-    for (int s = season + 1; s < seasons.size(); ++s)
-        if (!seasons[s].episodes.isEmpty()) return episodeRequest(series, s, 0, std::nullopt, false);
-    return std::nullopt;
+    QList<int> counts;
+    for (const Season &s : series.info->seasons) counts << int(s.episodes.size());
+    const auto at = nextEpisodeAt(counts, season, index);
+    if (!at) return std::nullopt;
+    return episodeRequest(series, at->first, at->second, std::nullopt, false);
 }

@@ -6,10 +6,14 @@
 
 #include "session/play_request.h"
 
+#include "prefs/watch_history.h"
+
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AppPrefs;
 class SeriesInfo;
@@ -24,6 +28,29 @@ struct EpisodeSeries {
     // For the episodes' marks; must outlive the requests (the session's preferences do).
     const AppPrefs *prefs = nullptr;
 };
+
+// The position (season, episode) of the episode after (season, episode) given
+// the episode count of every season: the next one of the same season, else the
+// first of the first later season that has any; none after the last one or for
+// a season that is not in the list.
+std::optional<std::pair<int, int>> nextEpisodeAt(const QList<int> &counts, int season, int episode);
+
+// "T2:E5": the season's number and the episode's.
+QString episodeLabel(int seasonNumber, int episodeNumber);
+
+// The episode's stored mark, else one made from its history entry (not
+// watched); none without either.
+std::optional<EpisodeMark> episodeMarkOf(const AppPrefs &prefs, const QString &seriesId, const QString &episodeId);
+
+// Where the series page continues: the season and episode positions of the
+// series' last history entry and its position, when that episode is still in
+// the info.
+struct SeriesResume {
+    int season = 0;
+    int episode = 0;
+    qint64 posMs = 0;
+};
+std::optional<SeriesResume> seriesResume(const AppPrefs &prefs, const QString &seriesId, const SeriesInfo &info);
 
 // The request of the episode at (season position, episode position), or none
 // when there is no such episode or no client. Without a start position the
