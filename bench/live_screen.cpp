@@ -92,7 +92,7 @@ double swapAfter(QQuickWindow *window, const std::function<VideoOutput *()> &out
     return shown;
 }
 
-double engineAlone(QunoVideo *view, const QString &url) {
+double engineAlone(QunoVideo *view, const QString &url, double *reopenMs = nullptr) {
     auto player = silentPlayer();
     const PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
     syncWait(applyMpv(player, tuning));
@@ -106,6 +106,19 @@ double engineAlone(QunoVideo *view, const QString &url) {
     media.uri = url;
     runDetached(player->open(media), QStringLiteral("bench"));
     const double ms = swapAfter(view->window(), [&] { return output.get(); }, [] { return true; }, timer);
+    // The same player opening another address while it plays, as a zap does.
+    if (reopenMs) {
+        spinUntil([] { return false; }, 300);
+        QElapsedTimer again;
+        again.start();
+        Media next;
+        next.uri = url + QStringLiteral("?again");
+        runDetached(player->open(next), QStringLiteral("bench"));
+        const quint64 before = output->framesRendered();
+        Q_UNUSED(before);
+        *reopenMs = swapAfter(view->window(), [&] { return output.get(); },
+                              [&] { return player->state().positionMs > 0 && player->state().playlist.medias.value(0).uri == next.uri; }, again);
+    }
     view->setController(nullptr);
     view->setVisible(false);
     spinUntil([] { return false; }, 50);
@@ -208,9 +221,11 @@ int main(int argc, char **argv) {
     engineWindow.show();
     spinUntil([&] { return engineWindow.isExposed(); }, 5000);
 
-    QList<double> opens, zaps, engine, frames;
+    QList<double> opens, zaps, engine, reopens, frames;
     for (int run = 0; run < runs; ++run) {
-        engine << engineAlone(view, base + QStringLiteral("/live/u/p/1.m3u8"));
+        double reopen = -1;
+        engine << engineAlone(view, base + QStringLiteral("/live/u/p/1.m3u8"), &reopen);
+        reopens << reopen;
 
         // Open: from the state's making to the swap that shows the first rows.
         QElapsedTimer timer;
@@ -223,8 +238,8 @@ int main(int argc, char **argv) {
         {
             QObject guard;
             QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
-                if (opened < 0 && list && list->property("count").toInt() > 0 &&
-                    list->findChild<QQuickItem *>(QStringLiteral("ch-") + state->list().value(0)->key))
+                auto *content = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
+                if (opened < 0 && content && list->property("count").toInt() > 0 && !content->childItems().isEmpty())
                     opened = timer.nsecsElapsed() / 1e6;
             });
             spinUntil([&] { return opened >= 0; }, kGiveUpMs);
@@ -279,6 +294,7 @@ int main(int argc, char **argv) {
     std::printf("bench zap_ms: %.1f ms\n", z);
     std::printf("bench first_frame_hls_ms: %.1f ms\n", e);
     std::printf("bench zap_ratio: %.2f x\n", z > 0 && e > 0 ? z / e : -1.0);
+    std::printf("bench engine_reopen_ms: %.1f ms\n", median(reopens));
     std::printf("bench live_scroll_frame_p95_ms: %.1f ms\n", p95);
     std::fflush(stdout);
     return 0;

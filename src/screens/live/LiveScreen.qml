@@ -93,13 +93,16 @@ Item {
     Loader {
         anchors.fill: parent
         enabled: !screen.full
+        visible: !screen.full
         source: "qrc:/Quno/Shell/SectionScaffold.qml"
         onLoaded: item.section = 2  // the live section
     }
+    // Built underneath in full screen, but neither drawn nor focused there.
     Item {
         id: page
         anchors.fill: parent
         enabled: !screen.full
+        visible: !screen.full
 
         // The info panel.
         Column {

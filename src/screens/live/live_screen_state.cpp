@@ -964,6 +964,7 @@ QCoro::Task<> LiveScreenState::openFlow(int g, int index) {
     auto player = m_p;
     try {
         co_await player->open(media, true);
+        if (self && !m_gone && m_gen == g) m_openedGen = g;
     } catch (const std::exception &e) {
         if (!self || m_gone || m_gen != g) co_return;
         onError(QString::fromUtf8(e.what()));
@@ -1021,7 +1022,8 @@ QCoro::Task<> LiveScreenState::askRefusal(int token, QString address) {
 }
 
 void LiveScreenState::onPosition(qint64 ms) {
-    if (ms > 0) onStarted();
+    // Positions of the address played before this open are not a start.
+    if (ms > 0 && m_openedGen == m_gen) onStarted();
 }
 
 void LiveScreenState::onStarted() {

@@ -378,6 +378,8 @@ private:
     std::shared_ptr<VideoOutput> m_vc;
     Latch m_tuned;
     int m_gen = 0;
+    // The generation whose open reached the player.
+    int m_openedGen = -1;
     QList<QMetaObject::Connection> m_subs;
     LiveGroupPtr m_group;
     LiveBuildPtr m_seenBuild;

@@ -222,6 +222,7 @@ private slots:
     void backgroundRetrySchedule();
     void refusalShowsTheNotice();
     void errorGraceOnTheDesktop();
+    void oldPositionsAreNoStart();
     void lateRepliesAfterPauseAreInert();
     void coverStopsAndPopResumes();
     void openInitial();
@@ -476,6 +477,25 @@ void TestLiveScreen::errorGraceOnTheDesktop() {
     r.run(5000);
     QCOMPARE(s.candidateIndex(), 1);
     QVERIFY(s.playing());
+}
+
+void TestLiveScreen::oldPositionsAreNoStart() {
+    Rig r;
+    r.simple(2);
+    auto &s = r.make();
+    r.start();
+    // The next channel's open is still on its way: positions of the old one keep coming.
+    r.engine()->holdReplies = true;
+    s.play(s.list().at(1));
+    r.settle();
+    r.start();
+    QVERIFY(!s.playing());
+    r.engine()->holdReplies = false;
+    r.engine()->completeAll();
+    r.settle();
+    r.start();
+    QVERIFY(s.playing());
+    QCOMPARE(s.group()->name, QStringLiteral("Canal 2"));
 }
 
 void TestLiveScreen::lateRepliesAfterPauseAreInert() {
