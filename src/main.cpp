@@ -1,11 +1,7 @@
-#include "provider/idle_gate.h"
-#include "ui/shell/app_window.h"
-#include "ui/kit/idle_wiring.h"
-#include "player/view/quno_video.h"
-#include "ui/kit/route_stack.h"
-#include "ui/kit/theme.h"
-#include "ui/kit/ui_strings.h"
-#include "ui/kit/tv_keys.h"
+#include "app_screens.h"
+#include "base/app_log.h"
+#include "base/tasks.h"
+#include "platform/app_start.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -19,21 +15,18 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Quno"));
-    Theme::installFontSubstitutes();
 
-    // The desktop is no television.
-    const bool isTv = false;
-    Strings::setIsTv(isTv);
-    TvKeys::install(isTv);
-
-    IdleGate idleGate;
-    wireIdleGate(idleGate);
-
-    AppWindow window;
-    window.setTitle(::tr("app_name"));
-    window.routes()->pushPage(QUrl(QStringLiteral("qrc:/Quno/Shell/PlaceholderPage.qml")), {}, QStringLiteral("home"));
-    window.loadRoot();
-    window.resize(1280, 720);
-    window.show();
-    return app.exec();
+    // One log for the whole run; every error that escapes start-up or later
+    // work lands in it.
+    AppLog log;
+    std::unique_ptr<RunningApp> running;
+    runDetached(guardErrors(log, [&log, &running]() -> QCoro::Task<> {
+                    StartOptions options;
+                    wireAppScreens(options);
+                    running = co_await startApp(log, options);
+                }),
+                QStringLiteral("start"));
+    const int code = app.exec();
+    running.reset();
+    return code;
 }

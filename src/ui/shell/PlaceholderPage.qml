@@ -1,27 +1,54 @@
 import QtQuick
 import Quno.Kit
+import Quno.Shell
 
-// Stands in for the screens until they land.
+// Stands in for a screen until it lands: its name and fields, in the section
+// frame on section screens and detail pages. On home, Back first moves into
+// the menu and then asks whether to leave.
 Item {
     id: page
+    property string screenName: ""
+    property var fields: ({})
+    property int section: -1
+    readonly property bool framed: section >= 0 || screenName === "MovieDetailsScreen"
+                                   || screenName === "SeriesDetailsScreen"
+    objectName: "placeholder-" + screenName
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 24
-
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: Tr.app_name
-            textFormat: Text.PlainText
-            color: Theme.accent
-            font: Theme.serif(160)
+    BackHook {
+        handler: function () {
+            if (page.screenName !== "HomeScreen")
+                return false
+            if (body.item && body.item.focusMenu && body.item.focusMenu())
+                return true
+            Dialogs.askExitApp()
+            return true
         }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: Tr.loading_content
-            textFormat: Text.PlainText
-            color: Theme.textSecondary
-            font: Theme.t(32, {w: 500})
+    }
+
+    Loader {
+        id: body
+        anchors.fill: parent
+        focus: true
+        sourceComponent: page.framed ? framedView : bareView
+    }
+
+    Component {
+        id: framedView
+        SectionScaffold {
+            section: page.section
+            StandIn {
+                anchors.fill: parent
+                screenName: page.screenName
+                fields: page.fields
+            }
+        }
+    }
+
+    Component {
+        id: bareView
+        StandIn {
+            screenName: page.screenName
+            fields: page.fields
         }
     }
 }
