@@ -249,6 +249,8 @@ int main(int argc, char **argv) {
         // Zap: full screen on a playing channel, channel up, the tune, the first new frame.
         spinUntil([&] { return state->playing(); }, kGiveUpMs);
         state->enterFull();
+        // The same window size as the engine's own, so both pay the same for a frame.
+        window.resize(640, 360);
         spinUntil([] { return false; }, 300);
         const QString before = state->group() ? state->group()->key : QString();
         state->onKey(Qt::Key_ChannelUp);
@@ -258,6 +260,7 @@ int main(int argc, char **argv) {
         zaps << swapAfter(&window, [&] { return state->videoOutput(); }, [&] { return state->playing(); }, zapTimer);
 
         // Scroll: Down held through 500 rows, one key per frame.
+        window.resize(1920, 1080);
         state->exitFull();
         spinUntil([] { return false; }, 300);
         state->focusRow(state->list().value(0));

@@ -295,7 +295,8 @@ Item {
                 leftMargin: 0
                 topMargin: 4
                 bottomMargin: 40
-                cacheBuffer: 0
+                cacheBuffer: 288
+                reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: screen.state.channels
                 readonly property string key: screen.state.listKey
