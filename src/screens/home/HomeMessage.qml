@@ -1,0 +1,56 @@
+import QtQuick
+import Quno.Kit
+
+// A panel message: icon and title, the body (scrolling past 520) and the one
+// button that closes it.
+Column {
+    id: root
+    property DialogHandle dialog
+    property string title: ""
+    property string body: ""
+    property bool warning: false
+    spacing: 28
+
+    Row {
+        spacing: 20
+        width: root.width
+        VytIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.warning ? "info" : "check"
+            size: 40
+            color: root.warning ? "#F3821D" : Theme.accent
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: root.width - 60
+            text: root.title
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: Theme.serif(52)
+            color: Theme.text
+        }
+    }
+    Flickable {
+        visible: root.body !== ""
+        width: root.width
+        height: Math.min(520, bodyText.implicitHeight)
+        contentHeight: bodyText.implicitHeight
+        clip: true
+        Text {
+            id: bodyText
+            width: root.width
+            text: root.body
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: Theme.t(26)
+            color: "#B5B5B5"
+        }
+    }
+    V2Button {
+        objectName: "message-ok"
+        label: Tr.msg_ok
+        primary: true
+        autofocus: true
+        onPressed: if (root.dialog) root.dialog.close(true)
+    }
+}

@@ -1,0 +1,181 @@
+import QtQuick
+import Quno.Kit
+import Quno.Shell
+
+// One row: its title with the position counter, then a loading line or the
+// cards. The row remembers its column (in the state, by title); Left at the
+// first card leaves for the side menu, Right at the last is kept.
+FocusScope {
+    id: view
+    property var row: ({})
+    property HomeScreenState home
+    property bool autofocusFirst: false
+    property bool tvLayout: true
+    signal cardFocused(var item)
+    signal revealRequested(bool instant)
+
+    readonly property string title: row.title || ""
+    readonly property var items: row.items || []
+    readonly property bool wide: row.wide === true
+    readonly property bool ranked: row.ranked === true && tvLayout
+    readonly property bool hasCards: items.length > 0
+    property int focusedColumn: home ? home.column(title) : 0
+    readonly property real pitch: tvLayout ? (wide ? 428 : (ranked ? 314 : 224)) : (wide ? 284 : 156)
+    readonly property real contentLeft: tvLayout ? 180 : 16
+    readonly property real contentRight: tvLayout ? 96 : 16
+    readonly property bool hasFocus: activeFocus
+
+    objectName: "row-" + title
+    width: parent ? parent.width : 0
+    height: column.height + 24
+
+    function cardAt(i) { return list.itemAtIndex(i) }
+
+    function alignTo(col) {
+        const to = Math.max(0, Math.min(col * pitch, Math.max(0, list.contentWidth - list.width)))
+        glide.stop()
+        glide.to = to
+        glide.start()
+    }
+
+    NumberAnimation {
+        id: glide
+        target: list
+        property: "contentX"
+        duration: 160
+        easing.type: Easing.OutCubic
+    }
+
+    function focusRemembered() {
+        if (!hasCards)
+            return
+        const col = Math.max(0, Math.min(home.column(title), items.length - 1))
+        glide.stop()
+        list.contentX = Math.max(0, Math.min(col * pitch, Math.max(0, list.contentWidth - list.width)))
+        Qt.callLater(function () {
+            const c = list.itemAtIndex(col)
+            if (c)
+                c.tile.forceActiveFocus()
+        })
+    }
+
+    function sideKey(event) {
+        if (event.key !== Qt.Key_Left && event.key !== Qt.Key_Right)
+            return
+        const col = home.column(title) + (event.key === Qt.Key_Right ? 1 : -1)
+        if (col < 0)
+            return              // on to the side menu
+        event.accepted = true
+        if (col >= items.length)
+            return
+        home.setColumn(title, col)
+        const c = list.itemAtIndex(col)
+        if (c && c.visible)
+            c.tile.forceActiveFocus()
+        else
+            focusRemembered()
+    }
+
+    Column {
+        id: column
+        width: parent.width
+
+        RowTitle {
+            x: view.contentLeft
+            width: view.width - view.contentLeft - view.contentRight
+            name: view.title
+            position: view.hasCards ? view.focusedColumn + 1 : undefined
+            total: view.hasCards ? view.items.length : undefined
+        }
+        LoadingLine {
+            visible: view.row.loading === true
+            x: view.contentLeft
+        }
+        Item {
+            visible: view.hasCards
+            width: 1
+            height: 16
+        }
+        ListView {
+            id: list
+            objectName: "cards"
+            visible: view.hasCards
+            x: view.contentLeft
+            width: view.width - view.contentLeft - (view.tvLayout ? 0 : view.contentRight)
+            height: view.hasCards ? (view.wide ? (view.tvLayout ? 273 : 184) : (view.tvLayout ? 348 : 240)) : 0
+            orientation: ListView.Horizontal
+            keyNavigationEnabled: false
+            highlightFollowsCurrentItem: false
+            clip: !view.tvLayout
+            cacheBuffer: 400
+            boundsBehavior: Flickable.StopAtBounds
+            model: view.items
+            focus: true
+            Keys.onPressed: (event) => view.sideKey(event)
+
+            delegate: Item {
+                id: entry
+                required property var modelData
+                required property int index
+                readonly property alias tile: tile
+                readonly property real gap: view.tvLayout ? (view.wide ? 28 : 24) : 12
+                width: content.width + gap
+                height: list.height
+                opacity: !view.tvLayout || TvKeys.mouseActive ? 1
+                         : (index < Math.min(view.focusedColumn, Math.max(view.items.length - 3, 0)) ? 0 : 1)
+                Behavior on opacity { NumberAnimation { duration: 300 } }
+
+                Focusable {
+                    id: tile
+                    objectName: "card-" + entry.modelData.key
+                    width: content.width
+                    height: content.height
+                    autofocus: view.autofocusFirst && entry.index === 0
+                    alignment: 0.5
+                    revealOnFocus: false
+                    revealIfHidden: true
+                    margin: 72
+                    alignLeading: true
+                    onActivated: view.home.select(tile, view.title, entry.modelData.key)
+                    onFocusGained: {
+                        view.home.setColumn(view.title, entry.index)
+                        view.focusedColumn = entry.index
+                        if (!TvKeys.mouseActive) {
+                            view.alignTo(entry.index)
+                            view.revealRequested(false)
+                        }
+                        view.cardFocused(entry.modelData)
+                    }
+
+                    Loader {
+                        id: content
+                        sourceComponent: entry.modelData.card === "poster" ? posterCard : wideCard
+                    }
+                    Component {
+                        id: wideCard
+                        HomeWideCard {
+                            item: entry.modelData
+                            focused: tile.highlighted
+                            channel: entry.modelData.card === "channel"
+                        }
+                    }
+                    Component {
+                        id: posterCard
+                        HomePosterCard {
+                            id: poster
+                            property int tick: 0
+                            item: (tick, view.home.resolved(view.title, entry.modelData.key))
+                            focused: tile.highlighted
+                            rank: view.ranked ? entry.index + 1 : 0
+                            isNew: view.row.newBadges === true && entry.index < 3
+                            Connections {
+                                target: view.home
+                                function onArtArrived(key) { if (key === entry.modelData.key) poster.tick++ }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
