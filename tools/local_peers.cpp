@@ -25,6 +25,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -138,6 +140,45 @@ QByteArray picture(const QString &path) {
     return bytes;
 }
 
+// The panel's own port: the app tries https before http on the same address,
+// and a TLS hello to a plain server would wait for a request that never
+// comes. This front closes such connections at once and hands plain ones to
+// the panel peer.
+class PanelFront : public QObject {
+public:
+    explicit PanelFront(quint16 target) : m_target(target) {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *in = m_server.nextPendingConnection()) accept(in);
+        });
+    }
+    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
+
+private:
+    void accept(QTcpSocket *in) {
+        auto *out = new QTcpSocket(in);
+        auto started = std::make_shared<bool>(false);
+        connect(in, &QTcpSocket::readyRead, in, [in, out, started, this] {
+            if (!*started) {
+                if (in->peek(1) == QByteArray(1, '\x16')) {  // a TLS record: not served here
+                    in->abort();
+                    in->deleteLater();
+                    return;
+                }
+                *started = true;
+                out->connectToHost(QHostAddress::LocalHost, m_target);
+            }
+            if (out->state() == QAbstractSocket::ConnectedState) out->write(in->readAll());
+        });
+        connect(out, &QTcpSocket::connected, in, [in, out] { out->write(in->readAll()); });
+        connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+        connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
+        connect(in, &QTcpSocket::disconnected, in, [in] { in->deleteLater(); });
+    }
+
+    QTcpServer m_server;
+    quint16 m_target;
+};
+
 QByteArray pointImagesHere(QByteArray json) {
     const QByteArray here = "http:\\/\\/127.0.0.1:" + QByteArray::number(kMediaPort) + "\\/img\\/";
     json.replace("http:\\/\\/img.provider.example\\/", here);
@@ -221,14 +262,19 @@ int main(int argc, char **argv) {
         say(QStringLiteral("port %1 on 127.0.0.1 is in use: stop what holds it and try again").arg(kProviderPort));
         return 1;
     }
-    if (panel.addBase(false, kPanelPort) < 0) {
+    if (panel.addBase(false) < 0) {
+        say("the panel did not start");
+        return 1;
+    }
+    PanelFront front(panel.server(0).port());
+    if (!front.listen(kPanelPort)) {
         say(QStringLiteral("port %1 on 127.0.0.1 is in use: stop what holds it and try again").arg(kPanelPort));
         return 1;
     }
     panel.script(0, "/playlist_information", PanelScript::reply({{"status", "success"}, {"data", data}}));
     panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
 
-    std::printf("panel %s\nprovider %s\nmedia %s\n", qPrintable(panel.base(0)), qPrintable(provider.baseUrl()),
+    std::printf("panel http://127.0.0.1:%d/api\nprovider %s\nmedia %s\n", int(kPanelPort), qPrintable(provider.baseUrl()),
                 qPrintable(mediaBase()));
     std::fflush(stdout);
     say("ready");

@@ -124,16 +124,16 @@ PanelPeer::PanelPeer(QObject *parent) : QObject(parent), m_envelope(std::make_un
 
 PanelPeer::~PanelPeer() = default;
 
-int PanelPeer::addBase(bool tls, quint16 port) {
+int PanelPeer::addBase(bool tls) {
     auto b = std::make_unique<Base>();
     Base *raw = b.get();
     raw->server.setHandler([this, raw](const ServedRequest &req) { return handle(*raw, req); });
     bool ok = false;
     if (tls) {
         const TestCertificate &cert = testCertificate();
-        ok = cert.ok && raw->server.startTls(cert.server, port);
+        ok = cert.ok && raw->server.startTls(cert.server);
     } else {
-        ok = raw->server.start(port);
+        ok = raw->server.start();
     }
     if (!ok) return -1;
     m_bases.push_back(std::move(b));

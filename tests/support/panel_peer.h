@@ -64,9 +64,8 @@ public:
     explicit PanelPeer(QObject *parent = nullptr);
     ~PanelPeer() override;
 
-    // Starts one more base (on `port` when given); answers its index (-1 when
-    // it cannot start).
-    int addBase(bool tls = false, quint16 port = 0);
+    // Starts one more base; answers its index (-1 when it cannot start).
+    int addBase(bool tls = false);
     QString base(int index) const;  // "http(s)://127.0.0.1:PORT/api"
     QStringList bases() const;
     LoopbackHttpServer &server(int index);

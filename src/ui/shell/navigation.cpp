@@ -4,6 +4,7 @@
 #include "base/tasks.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
+#include "ui/shell/shell_focus.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -154,6 +155,12 @@ void Nav::openSearch(QQuickItem *context, const QString &query) {
 void Nav::openLive(QQuickItem *context, const QString &groupKey) {
     runDetached(::openLive(context, groupKey.isEmpty() ? std::nullopt : std::optional<QString>(groupKey)),
                 QStringLiteral("openLive"));
+}
+
+bool Nav::focusProfile(QQuickItem *context) const {
+    for (QQuickItem *p = context; p; p = p->parentItem())
+        if (auto *focus = p->property("shellFocus").value<ShellFocus *>()) return focus->focusProfile();
+    return false;
 }
 
 bool Nav::canPop(QQuickItem *context) const {

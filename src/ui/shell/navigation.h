@@ -85,6 +85,10 @@ public:
     Q_INVOKABLE bool canPop(QQuickItem *context) const;
     // A touch back: pops the top route when it allows it.
     Q_INVOKABLE void maybePop(QQuickItem *context);
+    // From content inside a section frame: the focus to the header's profile
+    // button (the home screen on Up from its first row); false outside a
+    // frame or without a header.
+    Q_INVOKABLE bool focusProfile(QQuickItem *context) const;
     Q_INVOKABLE bool swipeGoesBack(qreal distance, qreal endVelocity, qreal screenWidth) const {
         return edgeSwipeGoesBack(distance, endVelocity, screenWidth);
     }
