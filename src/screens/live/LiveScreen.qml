@@ -39,6 +39,13 @@ Item {
             else searchField.forceActiveFocus()
         }
     }
+    function inTextField(item) {
+        while (item) {
+            if (item.objectName === "live-search" || item.objectName === "live-cat-filter") return true
+            item = item.parent
+        }
+        return false
+    }
     function rowIndexOf(item) {
         while (item) {
             if (item.rowIndex !== undefined && item.isChannelRow) return item.rowIndex
@@ -78,7 +85,7 @@ Item {
     // The screen-wide key handler: keys of every focused element pass here last.
     Keys.onPressed: (event) => {
         if (event.isAutoRepeat && event.key === Qt.Key_MediaStop) return
-        event.accepted = screen.state.onKey(event.key, false)
+        event.accepted = screen.state.onKey(event.key, screen.inTextField(screen.Window.activeFocusItem))
     }
     FocusScope {
         id: keyNode
