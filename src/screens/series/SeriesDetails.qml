@@ -83,7 +83,6 @@ DetailsPage {
     Item { width: 1; height: 36 }
 
     NavLine {
-        objectName: "series-error"
         nav: page.nav
         name: "retry"
         visible: page.state.failed
@@ -177,7 +176,6 @@ DetailsPage {
         Item { width: 1; height: 20 }
         NavLine {
             id: episodesLine
-            objectName: "episodes-line"
             nav: page.nav
             name: "episodes"
             width: page.width

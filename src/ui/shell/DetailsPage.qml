@@ -59,5 +59,18 @@ StagedBack {
                 width: page.width
             }
         }
+
+        // What scrolls up fades out under the header.
+        Rectangle {
+            visible: !frame.phone && page.contentY > 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: frame.topPadding
+            gradient: Gradient {
+                GradientStop { position: 0.55; color: Theme.background }
+                GradientStop { position: 1.0; color: Theme.b(0) }
+            }
+        }
     }
 }

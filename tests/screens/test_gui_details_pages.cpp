@@ -1,0 +1,272 @@
+// The movie and series pages in the whole app on the real display, against
+// the loopback provider and streams: a movie plays and the page then offers to
+// continue; a series episode plays with the next one queued; the lines move
+// with the keys and Back from a lower line returns to the top first.
+// Screenshots of both pages go to $QUNO_TEST_OUTPUT.
+
+#include "app_screens.h"
+#include "base/app_log.h"
+#include "screens/movies/movie_details_screen.h"
+#include "screens/movies/movie_details_state.h"
+#include "screens/playback/player_screen_state.h"
+#include "screens/series/series_details_screen.h"
+#include "screens/series/series_details_state.h"
+#include "support/panel_peer.h"
+#include "support/provider_peer.h"
+#include "support/stream_server.h"
+#include "support/sync_wait.h"
+#include "base/tasks.h"
+#include "ui/kit/route_stack.h"
+#include "ui/kit/tv_keys.h"
+#include "ui/shell/app_window.h"
+#include "ui/shell/navigation.h"
+#include "ui/shell/root_state.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using nlohmann::ordered_json;
+
+namespace {
+bool until(const std::function<bool()> &done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void shot(QQuickWindow &window, const QString &name) {
+    QTest::qWait(600);  // let the cross-fades end
+    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    const QImage image = window.grabWindow();
+    QVERIFY2(!image.isNull(), "no picture of the window");
+    QVERIFY(image.save(dir + "/" + name + ".png"));
+}
+
+QString focusedName(QQuickWindow &window) {
+    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
+        if (!i->objectName().isEmpty()) return i->objectName();
+    return {};
+}
+
+// The nearest named line around the focus ("linha-…").
+QString focusedLine(QQuickWindow &window) {
+    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
+        if (i->objectName().startsWith("linha-")) return i->objectName().mid(6);
+    return {};
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && root->isVisible()) return root;
+    for (QQuickItem *c : root->childItems())
+        if (QQuickItem *f = findItem(c, name)) return f;
+    return nullptr;
+}
+
+void key(QQuickWindow &window, Qt::Key k) {
+    QTest::keyClick(&window, k);
+    QTest::qWait(60);
+}
+
+void back(QQuickWindow &window) {
+    QTest::qWait(400);  // past the 350 ms Back rule
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(100);
+}
+
+ordered_json deviceAnswer(const QString &listUrl) {
+    ordered_json urls = ordered_json::array();
+    urls.push_back({{"id", "1"}, {"url", listUrl.toStdString()}, {"name", "Test list"}});
+    return {{"status", "success"}, {"data", {{"device_key", "GUI2"}, {"has_own_playlist", true}, {"urls", urls}}}};
+}
+
+struct Running {
+    QTemporaryDir dir;
+    AppLog log;
+    std::unique_ptr<RunningApp> app;
+
+    void start(QStringList panelBases) {
+        StartOptions o;
+        wireAppScreens(o);
+        const auto screens = o.screens;
+        o.screens = [screens](AppSession &s) {
+            if (screens) screens(s);
+            installMovieDetails(s);
+            installSeriesDetails(s);
+        };
+        AppSessionOptions s;
+        s.panelBases = std::move(panelBases);
+        s.brandSource.address.clear();
+        o.session = s;
+        o.prefsPath = dir.path() + "/prefs.sqlite";
+        o.listsFolder = dir.path() + "/lists";
+        o.artFolder = dir.path() + "/art";
+        o.windowSize = QSize(1920, 1080);
+        app = syncWait(startApp(log, o));
+    }
+    ~Running() {
+        app.reset();
+        removeErrorHooks();
+    }
+};
+} // namespace
+
+class TestGuiDetailsPages : public QObject {
+    Q_OBJECT
+    ProviderPeer m_provider;
+    StreamServer *m_streams = nullptr;
+    PanelPeer m_panel;
+    QByteArray m_ts;
+
+private slots:
+    void initTestCase() {
+        qputenv("QUNO_TEST_HARNESS", "true");
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(TestStreamFiles::get().ok, qPrintable(TestStreamFiles::get().error));
+        QFile ts(TestStreamFiles::get().dir + "/other.ts");  // 6 s: long enough for a saved position
+        QVERIFY(ts.open(QIODevice::ReadOnly));
+        m_ts = ts.readAll();
+        QVERIFY(m_provider.start());
+        m_provider.useGeneratedCatalog(CatalogSizes::small());
+        m_provider.setStreamHandler([this](const ServedRequest &) {
+            ServedReply r;
+            r.body = m_ts;
+            r.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("video/mp2t")));
+            return r;
+        });
+        QVERIFY(m_panel.addBase() >= 0);
+        PanelScript info;
+        info.respond = [this](const ordered_json &) { return deviceAnswer(m_provider.listUrl()); };
+        m_panel.script(0, "/playlist_information", info);
+        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+    }
+
+    void movieAndSeriesPages() {
+        Running run;
+        run.start(m_panel.bases());
+        AppWindow &window = run.app->window();
+        AppSession &session = run.app->session();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RootState &root = run.app->root();
+        // A first run asks the viewer to confirm the device's list on the entry screen.
+        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
+        if (root.screenKey() == "entry") {
+            QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
+            QTest::keyClick(&window, Qt::Key_Return);
+        }
+        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        QVERIFY(until([&] { return session.catalog() && session.catalog()->vod() && session.catalog()->series(); }));
+        RouteStack *routes = window.routes();
+        TvKeys::setModoControle(true);
+
+        // ---- a movie: the page, play, back to "Continue" ----
+        const VodItem movie = session.catalog()->vod()->at(3);
+        runDetached(openMovie(window.contentItem(), movie), "test");
+        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "movie"; }));
+        auto *movieState = qobject_cast<MovieDetailsState *>(routes->top()->state());
+        QVERIFY(movieState);
+        QVERIFY(until([&] { return !movieState->loading(); }));
+        QVERIFY(until([&] { return focusedName(window) == "filme-assistir"; }, 5000));
+        QVERIFY(!movieState->hasResume());
+        shot(window, "movie-details");
+
+        // Down goes through the lines below; Back returns to the top and the button.
+        const QStringList order = movieState->lineOrder();
+        QVERIFY2(order.size() >= 3, qPrintable(order.join(',')));
+        key(window, Qt::Key_Down);
+        QVERIFY2(focusedLine(window) == order[1], qPrintable(focusedName(window) + " " + order.join(',')));
+        key(window, Qt::Key_Down);
+        QCOMPARE(focusedLine(window), order[2]);
+        const QString deep = focusedName(window);
+        key(window, Qt::Key_Right);
+        key(window, Qt::Key_Up);
+        key(window, Qt::Key_Down);  // comes back to the item focused there before
+        QCOMPARE(focusedLine(window), order[2]);
+        key(window, Qt::Key_Left);
+        QCOMPARE(focusedName(window), deep);
+        shot(window, "movie-details-lower");
+        back(window);
+        QVERIFY(until([&] { return focusedName(window) == "filme-assistir"; }, 3000));
+        QCOMPARE(routes->top()->name(), QStringLiteral("movie"));
+        QQuickItem *scroll = findItem(routes->top()->item(), "details-scroll");
+        QVERIFY(scroll);
+        QVERIFY(until([&] { return scroll->property("contentY").toReal() < 1; }, 3000));
+
+        key(window, Qt::Key_Return);
+        QVERIFY(until([&] { return routes->top()->name() == "player"; }));
+        auto *player = qobject_cast<PlayerScreenState *>(routes->top()->state());
+        QVERIFY(player);
+        QCOMPARE(player->request().id(), movie.streamId);
+        QVERIFY(until([&] { return player->playing() && player->positionMs() > 5200; }, 30000));
+        while (routes->top()->name() == "player") {
+            player->handleBack();
+            QTest::qWait(200);
+            if (routes->top()->name() != "player") break;
+        }
+        QVERIFY(until([&] { return routes->top()->name() == "movie"; }));
+        QVERIFY(until([&] { return movieState->hasResume(); }, 5000));
+        QCOMPARE(movieState->property("hasResume").toBool(), true);
+        QVERIFY(until([&] { return focusedName(window) == "filme-assistir"; }, 5000));
+        shot(window, "movie-details-continue");
+        back(window);
+        QVERIFY(until([&] { return routes->top()->name() != "movie"; }));
+
+        // ---- a series: an episode plays with the next one queued ----
+        const SeriesItem series = session.catalog()->series()->at(2);
+        runDetached(openSeries(window.contentItem(), series), "test");
+        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
+        auto *seriesState = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        QVERIFY(seriesState);
+        QVERIFY(until([&] { return !seriesState->loading(); }));
+        QVERIFY(seriesState->hasSeasons());
+        QVERIFY(until([&] { return focusedName(window) == "serie-assistir"; }, 5000));
+        shot(window, "series-details");
+
+        // Down to the season tabs, then into the episodes: play the second one.
+        while (focusedLine(window) != "seasons") {
+            const QString before = focusedName(window);
+            key(window, Qt::Key_Down);
+            QVERIFY2(focusedName(window) != before, qPrintable(before));
+        }
+        QCOMPARE(focusedName(window), QStringLiteral("temporada-0"));
+        key(window, Qt::Key_Down);
+        QCOMPARE(focusedName(window), QStringLiteral("episodio-0-0"));
+        key(window, Qt::Key_Right);
+        QCOMPARE(focusedName(window), QStringLiteral("episodio-0-1"));
+        shot(window, "series-details-episodes");
+        key(window, Qt::Key_Return);
+        QVERIFY(until([&] { return routes->top()->name() == "player"; }));
+        player = qobject_cast<PlayerScreenState *>(routes->top()->state());
+        QVERIFY(player);
+        QCOMPARE(player->request().id(), seriesState->info()->seasons[0].episodes[1].id);
+        QVERIFY(player->hasNextLookup());
+        const auto next = player->request().next()();
+        QVERIFY(next);
+        const auto expected = seriesState->request(0, 2);
+        QVERIFY(expected);
+        QCOMPARE(next->id(), expected->id());
+        QVERIFY(until([&] { return player->playing() && player->positionMs() > 5200; }, 30000));
+        while (routes->top()->name() == "player") {
+            player->handleBack();
+            QTest::qWait(200);
+        }
+        QVERIFY(until([&] { return routes->top()->name() == "series"; }));
+        QVERIFY(until([&] { return seriesState->resume().has_value(); }, 5000));
+        QVERIFY(seriesState->resume()->episode >= 1);
+        QVERIFY(seriesState->primaryLabel().startsWith("Continue T") || seriesState->primaryLabel().startsWith("Continuar T"));
+        shot(window, "series-details-continue");
+    }
+};
+
+QTEST_MAIN(TestGuiDetailsPages)
+#include "test_gui_details_pages.moc"
