@@ -4,6 +4,7 @@
 #include "base/diag.h"
 #include "base/platform_info.h"
 #include "base/tasks.h"
+#include "platform/native_host.h"
 #include "platform/update_installer.h"
 #include "prefs/app_prefs.h"
 #include "provider/idle_gate.h"
@@ -49,6 +50,7 @@ RunningApp::~RunningApp() {
     m_window.reset();
     m_scope.reset();
     m_session.reset();
+    m_native.reset();
 }
 
 QCoro::Task<std::unique_ptr<RunningApp>> startApp(AppLog &log, StartOptions options) {
@@ -75,6 +77,8 @@ QCoro::Task<std::unique_ptr<RunningApp>> startApp(AppLog &log, StartOptions opti
     const QString lists = co_await std::move(listsLoad);
     const QString art = co_await std::move(artLoad);
 
+    // The host's native side: the channels and the players' platform.
+    app->m_native = std::make_unique<NativeHost>(platform);
     // The display policy: a desktop window has no orientation to hold.
     if (!art.isEmpty()) co_await DiskImageCache::init(art);
     Strings::setLang(prefs->lang());
@@ -112,6 +116,7 @@ QCoro::Task<std::unique_ptr<RunningApp>> startApp(AppLog &log, StartOptions opti
 
     if (options.wire) options.wire(*app);
 
+    NativeHost::reportExits(log);
     app->m_trim = Clock::get().singleShot(20000, [] { runDetached(trimImages(), QStringLiteral("image trim")); });
     runDetached(session.start(), QStringLiteral("session start"));
     co_return app;

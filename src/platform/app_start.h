@@ -18,6 +18,7 @@
 
 class AppWindow;
 class IdleGate;
+class NativeHost;
 class RootState;
 class RunningApp;
 class SessionScope;
@@ -46,6 +47,7 @@ public:
 
 private:
     friend QCoro::Task<std::unique_ptr<RunningApp>> startApp(AppLog &log, StartOptions options);
+    std::unique_ptr<NativeHost> m_native;
     std::unique_ptr<IdleGate> m_gate;
     std::unique_ptr<AppSession> m_session;
     std::unique_ptr<AppWindow> m_window;
