@@ -22,7 +22,7 @@ Item {
                 Component.onCompleted: url = backdrop.url
                 cacheWidth: 1280
             fontSize: 48
-            alignment: Qt.AlignLeft | Qt.AlignTop
+            alignment: Qt.AlignHCenter | Qt.AlignTop
                 background: Theme.placeholder
             }
         }

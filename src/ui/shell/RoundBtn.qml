@@ -7,7 +7,6 @@ Focusable {
     property string icon: ""
     property string label: ""
     property bool filled: false
-    property bool focusable: true
     property real size: 62
     signal pressed()
     readonly property real a: PhonePortrait.active ? 48 : size

@@ -4,6 +4,7 @@
 // return to the first route when home is left, the app's lifecycle forwarded
 // to the session, and the update actions for an offered update.
 
+#include "session/app_session.h"
 #include "session/update_offer.h"
 #include "ui/shell/update_actions.h"
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-#include "session/app_session.h"
 class RouteStack;
 class UpdateDownloader;
 

@@ -4,11 +4,12 @@
 // rebuilds after every notification of the session and every change of the
 // text language.
 
+#include "session/app_session.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 
-#include "session/app_session.h"
 
 class SessionView : public QObject, public QQmlParserStatus {
     Q_OBJECT
