@@ -1,6 +1,7 @@
 import QtQuick
 import Quno.Kit
 import Quno.Shell
+import Quno.Screens.Home
 
 // The phone layout: a swipeable hero pager over the first cards of the
 // default row, then every row; pulling the page down refreshes the list.

@@ -19,7 +19,7 @@ Item {
     property string shownBackdrop: ""
     property string pendingBackdrop: ""
     readonly property bool expanded: tv && focused && waited && usable && shownBackdrop === backdrop
-    readonly property real cardWidth: phone ? 144 : (expanded ? 480 : 200)
+    property real cardWidth: phone ? 144 : (expanded ? 480 : 200)
     readonly property real cardHeight: phone ? 216 : 300
     readonly property real rankSpace: rank > 0 && tv ? 90 : 0
     readonly property int fadeMs: VytEnv.isTv ? 0 : 180
@@ -35,7 +35,9 @@ Item {
     function waitForFocus() {
         focusTimer.stop()
         waited = false
-        if (focused && usable)
+        // Read the backdrop itself: the `usable` binding may not have caught up yet.
+        const b = item.backdrop || ""
+        if (focused && b.indexOf("http") === 0 && b !== (item.art || ""))
             focusTimer.start()
     }
     function decoded(address) {
@@ -80,8 +82,11 @@ Item {
         height: card.cardHeight
         focused: card.focused
         radius: 20
-        clip: true
 
+        // The pictures are cut to the card; the ring and shadow are not.
+        Item {
+        anchors.fill: parent
+        clip: true
         NetImage {
             width: card.phone ? 144 : 200
             height: parent.height
@@ -111,6 +116,7 @@ Item {
                 onShown: card.decoded(address)
                 Component.onCompleted: if (pictureShown) card.decoded(address)
             }
+        }
         }
         Rectangle {
             anchors.fill: parent

@@ -1,6 +1,7 @@
 import QtQuick
 import Quno.Kit
 import Quno.Shell
+import Quno.Screens.Home
 
 // One row: its title with the position counter, then a loading line or the
 // cards. The row remembers its column (in the state, by title); Left at the
@@ -84,7 +85,7 @@ FocusScope {
             x: view.contentLeft
             width: view.width - view.contentLeft - view.contentRight
             name: view.title
-            position: view.hasCards ? view.focusedColumn + 1 : undefined
+            position: view.hasCards ? view.focusedColumn : undefined
             total: view.hasCards ? view.items.length : undefined
         }
         LoadingLine {
@@ -164,7 +165,7 @@ FocusScope {
                         HomePosterCard {
                             id: poster
                             property int tick: 0
-                            item: (tick, view.home.resolved(view.title, entry.modelData.key))
+                            item: view.home ? (tick, view.home.resolved(view.title, entry.modelData.key)) : entry.modelData
                             focused: tile.highlighted
                             rank: view.ranked ? entry.index + 1 : 0
                             isNew: view.row.newBadges === true && entry.index < 3

@@ -208,7 +208,7 @@ Item {
                                 required property var modelData
                                 required property int index
                                 row: modelData
-                                home: home
+                                home: page.homeState
                                 tvLayout: true
                                 autofocusFirst: index === page.defaultRowIndex()
                                 readonly property int focusedRowIndex: {
