@@ -1,11 +1,13 @@
 // Other versions and similar titles of one movie as its details page asks for
 // them, on a provider-sized movie list. Prints `bench NAME: VALUE UNIT` lines.
 //
-// related_page_ms: from the page's first update on a fresh list (match keys
-// not yet known, so the sliced pass runs) until the results are ready;
-// related_page_max_block_ms: the longest the event loop waited meanwhile
-// (measured by a zero timer); related_page_rebuild_ms: an update with the same
-// inputs, which every rebuild of the page costs.
+// related_page_ms: from the page's first update until the results are ready,
+// on a list whose match keys are known (the home shelves and grids have read
+// them); related_page_cold_ms: the same on a fresh list, whose keys the sliced
+// pass computes first; related_page_max_block_ms: the longest the event loop
+// waited in either (a separate run, measured by a zero timer);
+// related_page_rebuild_ms: an update with the same inputs, which every rebuild
+// of the page costs.
 
 #include "provider/catalog.h"
 #include "provider/related_memo.h"
@@ -57,17 +59,19 @@ struct Run {
     size_t versions = 0, similar = 0;
 };
 
-Run runPage(const VodList &items, const CategoryList &cats, size_t index) {
+Run runPage(const VodList &items, const CategoryList &cats, size_t index, bool probe) {
     Run run;
     QElapsedTimer total, gap;
     QTimer timer;
     qint64 longestNs = 0;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        longestNs = std::max(longestNs, gap.nsecsElapsed());
-        gap.restart();
-    });
-    timer.start();
+    if (probe) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            longestNs = std::max(longestNs, gap.nsecsElapsed());
+            gap.restart();
+        });
+        timer.start();
+    }
     Related<VodItem> related;
     const VodItem &item = (*items)[index];
     bool ready = items->size() <= size_t(relatedmemo::kSliceAbove);
@@ -97,13 +101,28 @@ int main(int argc, char **argv) {
     const VodList source = parsed<VodItem>(CatalogPart::vod, generateVodStreams(sizes.vod, sizes.vodCats));
     const CategoryList cats = parsed<Category>(CatalogPart::vodCats, generateCategories("vod", sizes.vodCats));
     print("related_page_movies", double(source->size()), "movies");
-    QList<Run> runs;
-    for (int i = 1; i <= 5; ++i) runs << runPage(freshCopy(*source), cats, source->size() * size_t(i) / 6);
-    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.totalMs < b.totalMs; });
-    const Run &median = runs[runs.size() / 2];
+    const auto index = [&](int i) { return source->size() * size_t(i) / 6; };
+    const auto byTime = [](const Run &a, const Run &b) { return a.totalMs < b.totalMs; };
     double maxBlock = 0;
-    for (const Run &r : runs) maxBlock = std::max(maxBlock, r.maxBlockMs);
+    QList<Run> cold;
+    for (int i = 1; i <= 3; ++i) {
+        cold << runPage(freshCopy(*source), cats, index(i), false);
+        maxBlock = std::max(maxBlock, runPage(freshCopy(*source), cats, index(i), true).maxBlockMs);
+    }
+    std::sort(cold.begin(), cold.end(), byTime);
+    // Keys known: copies of the items keep them; a new list object still recomputes.
+    const VodList known = freshCopy(*source);
+    (void)runPage(known, cats, index(1), false);
+    QList<Run> runs;
+    for (int i = 1; i <= 5; ++i) {
+        runs << runPage(std::make_shared<const std::vector<VodItem>>(*known), cats, index(i), false);
+        maxBlock = std::max(maxBlock,
+                            runPage(std::make_shared<const std::vector<VodItem>>(*known), cats, index(i), true).maxBlockMs);
+    }
+    std::sort(runs.begin(), runs.end(), byTime);
+    const Run &median = runs[runs.size() / 2];
     print("related_page_ms", median.totalMs, "ms");
+    print("related_page_cold_ms", cold[cold.size() / 2].totalMs, "ms");
     print("related_page_max_block_ms", maxBlock, "ms");
     print("related_page_rebuild_ms", median.rebuildMs, "ms");
     print("related_page_similar", double(median.similar), "titles");

@@ -36,25 +36,37 @@ constexpr qint64 kSliceNs = 9 * 1000000;
 void runJob(QCoro::Task<> &&task);
 } // namespace relatedmemo
 
-// The versions and similar titles of `item`. A version in an adult category is
-// offered only for an adult title; one in a hidden category only when it shares
-// the title's own category. Every version found, not only the six kept, stays
-// out of the similar titles.
+// The category test of a title's versions: a version in an adult category is
+// offered only for an adult title; one in a hidden category only when it
+// shares the title's own category.
+class VersionCategories {
+public:
+    VersionCategories(const std::vector<Category> &categories, QStringView own, const QStringList &hidden)
+        : m_own(own.toString()), m_hidden(hidden.begin(), hidden.end()) {
+        m_adult = isAdultCategory(categories, own);
+        for (const Category &c : categories)
+            if (isAdultName(c.name)) m_adultCats.insert(c.id);
+    }
+    bool operator()(QStringView cat) const {
+        const QString c = cat.toString();
+        if (!m_adult && m_adultCats.contains(c)) return false;
+        if (c == m_own) return true;
+        return !m_hidden.contains(c);
+    }
+
+private:
+    QString m_own;
+    QSet<QString> m_hidden, m_adultCats;
+    bool m_adult = false;
+};
+
+// The versions and similar titles of `item`. Every version found, not only the
+// six kept, stays out of the similar titles.
 template <typename T, typename Fields>
 RelatedResult<T> relatedOf(const T &item, const std::vector<T> &items, const std::vector<Category> &categories,
                            Fields &&fields, CatalogOrder order, const QStringList &hidden) {
     const TitleFields f = fields(item);
-    const bool adult = isAdultCategory(categories, f.categoryId);
-    QSet<QString> adultCats, hiddenCats(hidden.begin(), hidden.end());
-    for (const Category &c : categories)
-        if (isAdultName(c.name)) adultCats.insert(c.id);
-    const QString own = f.categoryId.toString();
-    const auto allowed = [&](QStringView cat) {
-        const QString c = cat.toString();
-        if (!adult && adultCats.contains(c)) return false;
-        if (c == own) return true;
-        return !hiddenCats.contains(c);
-    };
+    const VersionCategories allowed(categories, f.categoryId, hidden);
     RelatedResult<T> out;
     std::vector<T> all = otherVersions(item, items, fields, allowed, qsizetype(items.size()));
     QSet<QString> excluded;
@@ -124,14 +136,16 @@ private:
         RelatedResult<T> result;
     };
 
-    // The item is copied: the job may outlive the page's build.
+    // The item is copied: the job may outlive the page's build. The same
+    // result as relatedOf, its walks cut into slices too.
     static QCoro::Task<> sliced(std::shared_ptr<State> state, int g, T item, List items, CategoryList categories,
                                 Fields fields, CatalogOrder order, QStringList hidden, std::function<void()> onReady) {
         QElapsedTimer slice;
         slice.start();
+        const auto pause = [&]() -> bool { return slice.nsecsElapsed() > relatedmemo::kSliceNs; };
         for (const T &other : *items) {
             (void)fields(other).key();
-            if (slice.nsecsElapsed() > relatedmemo::kSliceNs) {
+            if (pause()) {
                 co_await yieldToLoop();
                 if (state->generation != g) co_return;
                 slice.restart();
@@ -139,7 +153,31 @@ private:
         }
         co_await yieldToLoop();
         if (state->generation != g) co_return;
-        state->result = relatedOf(item, *items, *categories, fields, order, hidden);
+        slice.restart();
+
+        const TitleFields f = fields(item);
+        const VersionProbe probe(f);
+        const VersionCategories allowed(*categories, f.categoryId, hidden);
+        std::vector<T> all, sameCategory;
+        QSet<QString> excluded;
+        qsizetype n = 0;
+        for (const T &other : *items) {
+            const TitleFields o = fields(other);
+            if (probe.usable() && probe.matches(o) && allowed(o.categoryId)) {
+                all.push_back(other);
+                excluded.insert(o.id.toString());
+            } else if (o.categoryId == f.categoryId && o.id != f.id) {
+                sameCategory.push_back(other);
+            }
+            if (++n % 256 == 0 && pause()) {
+                co_await yieldToLoop();
+                if (state->generation != g) co_return;
+                slice.restart();
+            }
+        }
+        if (qsizetype(all.size()) > relatedmemo::kMaxVersions) all.resize(relatedmemo::kMaxVersions);
+        state->result.versions = std::move(all);
+        state->result.similar = similarItems(item, sameCategory, fields, excluded, order);
         if (onReady) onReady();
     }
 

@@ -60,6 +60,31 @@ bool sameFirstWord(const QString &key, const QString &word);
 bool mayHaveVersionKey(QStringView name, QStringView key);
 } // namespace relateddetail
 
+// Whether another item is a version of one title (apart from its category):
+// another id, the same first word of the match key, the same version key, and
+// the same year when both are known.
+struct VersionProbe {
+    QStringView id;
+    QString vkey;
+    QString word;
+    int year = 0;
+
+    explicit VersionProbe(const TitleFields &f)
+        : id(f.id), vkey(versionKey(f.name)), word(vkey.isEmpty() ? QString() : relateddetail::firstWord(f.key())),
+          year(versionYear(f)) {}
+    // False for a title whose name folds to nothing: it has no versions.
+    bool usable() const { return !vkey.isEmpty(); }
+    bool matches(const TitleFields &g) const {
+        if (g.id == id) return false;
+        // The cheap test first: the key and the version key parse the whole name.
+        if (!relateddetail::mayHaveVersionKey(g.name, vkey)) return false;
+        if (!word.isEmpty() && !relateddetail::sameFirstWord(g.key(), word)) return false;
+        if (versionKey(g.name) != vkey) return false;
+        const int gYear = versionYear(g);
+        return year == gYear || year < 1 || gYear < 1;
+    }
+};
+
 // The same title under other tags, in item order, at most `limit`. `fields`
 // reads an item (movieFields / seriesFields); `allowed` tests a category id
 // (a QStringView).
@@ -68,22 +93,12 @@ std::vector<T> otherVersions(const T &item, const std::vector<T> &items, Fields 
                              qsizetype limit) {
     std::vector<T> out;
     const TitleFields f = fields(item);
-    const QString vkey = versionKey(f.name);
-    if (vkey.isEmpty() || limit <= 0) return out;
-    const QString word = relateddetail::firstWord(f.key());
-    const int fYear = versionYear(f);
+    const VersionProbe probe(f);
+    if (!probe.usable() || limit <= 0) return out;
     for (const T &other : items) {
         if (qsizetype(out.size()) >= limit) break;
         const TitleFields g = fields(other);
-        if (g.id == f.id) continue;
-        // The cheap test first: the key and the version key parse the whole name.
-        if (!relateddetail::mayHaveVersionKey(g.name, vkey)) continue;
-        if (!word.isEmpty() && !relateddetail::sameFirstWord(g.key(), word)) continue;
-        if (versionKey(g.name) != vkey) continue;
-        const int gYear = versionYear(g);
-        if (fYear != gYear && fYear >= 1 && gYear >= 1) continue;
-        if (!allowed(g.categoryId)) continue;
-        out.push_back(other);
+        if (probe.matches(g) && allowed(g.categoryId)) out.push_back(other);
     }
     return out;
 }

@@ -147,6 +147,9 @@ private slots:
         QCOMPARE(ready, sliced ? 1 : 0);
         QCOMPARE(ids(r.versions()), QStringList{"t4k"});
         QCOMPARE(r.similar().size(), size_t(20));
+        // The sliced walk gives what the one-go computation gives.
+        const auto once = relatedOf((*items)[0], *items, *cats(), movieFields, CatalogOrder::newest, {});
+        QCOMPARE(ids(r.similar()), ids(once.similar));
     }
 
     // Leaving the page (dispose) or a newer update stops the job before onReady.
