@@ -16,8 +16,8 @@ Item {
     readonly property bool longTitle: hasHero && hero.title.length > 20
     readonly property var rows: home.rows
     property alias homeState: home
-    // The index of the row whose card has focus, -1 none.
-    property int focusedIndex: -1
+    // The title of the row whose card had the focus last.
+    property string focusTitle: ""
 
     HomeScreenState {
         id: home
@@ -94,11 +94,24 @@ Item {
         pageGlide.start()
     }
 
-    // Rows that come or go above the focused row must not move it out of view.
+    // New rows replace the row views: the focus goes back to the row it was
+    // in, at its remembered card, and rows that came or went above it do not
+    // move it out of view.
     onRowsChanged: Qt.callLater(function () {
         for (let i = 0; i < rowRepeater.count; ++i) {
             const v = rowView(i)
             if (v && v.activeFocus) { page.reveal(v, true); return }
+        }
+        if (page.focusTitle === "" || !rowsScope.activeFocus && page.Window.window
+                && page.Window.window.activeFocusItem && page.Window.window.activeFocusItem !== page.Window.window.contentItem)
+            return
+        for (let k = 0; k < rowRepeater.count; ++k) {
+            const v = rowView(k)
+            if (v && v.title === page.focusTitle && v.hasCards) {
+                v.focusRemembered()
+                page.reveal(v, true)
+                return
+            }
         }
     })
 
@@ -220,7 +233,10 @@ Item {
                                 opacity: focusedRowIndex < 0 || index === focusedRowIndex ? 1
                                          : (index < focusedRowIndex ? 0 : 0.4)
                                 Behavior on opacity { NumberAnimation { duration: 180 } }
-                                onCardFocused: (item) => home.setHero(rv.title, item.key)
+                                onCardFocused: (item) => {
+                                    page.focusTitle = rv.title
+                                    home.setHero(rv.title, item.key)
+                                }
                                 onRevealRequested: (instant) => page.reveal(rv, instant)
                             }
                         }

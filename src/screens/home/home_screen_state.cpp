@@ -169,7 +169,20 @@ void HomeScreenState::rebuild() {
             if (m_hero && m_hero->live) m_hero.reset();
         }
     }
-    m_rows = buildRows();
+    std::vector<HomeRow> rows = buildRows();
+    // A row's remembered column stays on the same card when cards come or go.
+    for (const HomeRow &old : m_rows) {
+        const auto col = m_columns.constFind(old.title);
+        if (col == m_columns.cend()) continue;
+        for (const HomeRow &now : rows) {
+            if (now.title != old.title) continue;
+            QStringList before, after;
+            for (const HomeItem &i : old.items) before << i.key;
+            for (const HomeItem &i : now.items) after << i.key;
+            if (before != after) m_columns.insert(old.title, columnAfterChange(before, after, *col));
+        }
+    }
+    m_rows = std::move(rows);
     QVariantList maps;
     for (const HomeRow &r : m_rows) {
         QVariantList items;
@@ -376,13 +389,11 @@ void HomeScreenState::shelfReady() {
 
 HomeItem HomeScreenState::movieItem(const VodItem &m) const {
     const auto [name, year] = splitYear(m.name);
-    const auto info = m_movieInfo.constFind(m.streamId);
     HomeItem i;
     i.key = u'm' + m.streamId;
     i.card = HomeItem::poster;
     i.art = m.icon;
     i.title = name;
-    i.backdrop = info != m_movieInfo.cend() ? info->backdrop : QString();
     i.rating = ratingText(m.rating);
     i.year = year;
     i.kindLabel = ::tr(QStringLiteral("movie"));
@@ -393,7 +404,6 @@ HomeItem HomeScreenState::movieItem(const VodItem &m) const {
     h.title = name;
     h.meta = {year, i.kindLabel};
     h.rating = i.rating;
-    h.description = info != m_movieInfo.cend() ? info->plot : QString();
     h.art = i.backdrop;
     h.kickerIcon = QStringLiteral("star");
     h.actionLabel = ::tr(QStringLiteral("fl_quno_watch"));
@@ -405,15 +415,12 @@ HomeItem HomeScreenState::movieItem(const VodItem &m) const {
 
 HomeItem HomeScreenState::seriesItem(const SeriesItem &x) const {
     const auto [name, year] = splitYear(x.name);
-    const bool sameClient = m_seriesInfoClient && m_seriesInfoClient == m_client;
-    const auto info = sameClient ? m_seriesInfo.constFind(x.seriesId) : m_seriesInfo.cend();
-    const bool known = info != m_seriesInfo.cend();
     HomeItem i;
     i.key = u's' + x.seriesId;
     i.card = HomeItem::poster;
     i.art = x.cover;
     i.title = name;
-    i.backdrop = known && !info->backdrop.isEmpty() ? info->backdrop : x.backdropPath;
+    i.backdrop = x.backdropPath;
     i.rating = ratingText(x.rating);
     i.year = year;
     i.kindLabel = ::tr(QStringLiteral("fl_series_one"));
@@ -424,7 +431,7 @@ HomeItem HomeScreenState::seriesItem(const SeriesItem &x) const {
     h.title = name;
     h.meta = {year, i.kindLabel};
     h.rating = i.rating;
-    h.description = known && !info->plot.isEmpty() ? info->plot : x.plot;
+    h.description = x.plot;
     h.art = i.backdrop == x.cover ? QString() : i.backdrop;
     h.kickerIcon = QStringLiteral("star");
     h.actionLabel = ::tr(QStringLiteral("fl_quno_watch"));

@@ -204,6 +204,19 @@ private slots:
         QCOMPARE(Home::keys(h.row("Featured movies")).first(), QString("m2"));
     }
 
+    void aRowsColumnStaysOnItsCardWhenCardsChange() {
+        Home h;
+        h.open();
+        QCOMPARE(Home::keys(h.row("Featured movies")), (QStringList{"m2", "m3"}));
+        h.state.setColumn("Featured movies", 1);
+        // A movie added before the focused one.
+        h.session().catalog()->set(CatalogPart::vod, VodList(std::make_shared<const std::vector<VodItem>>(std::vector<VodItem>{
+            movie("2", "Hero (2020)", "11", 300), movie("4", "New", "11", 100), movie("3", "Calm", "11", 200)})));
+        h.session().notify();
+        QCOMPARE(Home::keys(h.row("Featured movies")), (QStringList{"m2", "m4", "m3"}));
+        QCOMPARE(h.state.column("Featured movies"), 2);
+    }
+
     void pendingMoviesGiveALoadingRow() {
         Home h;
         h.open();
