@@ -95,7 +95,7 @@ struct Running {
     AppLog log;
     std::unique_ptr<RunningApp> app;
 
-    void start(QStringList panelBases) {
+    void start(QStringList panelBases, QSize size = QSize(1920, 1080)) {
         StartOptions o;
         wireAppScreens(o);
         const auto screens = o.screens;
@@ -111,7 +111,7 @@ struct Running {
         o.prefsPath = dir.path() + "/prefs.sqlite";
         o.listsFolder = dir.path() + "/lists";
         o.artFolder = dir.path() + "/art";
-        o.windowSize = QSize(1920, 1080);
+        o.windowSize = size;
         app = syncWait(startApp(log, o));
     }
     ~Running() {
@@ -265,6 +265,31 @@ private slots:
         QVERIFY(seriesState->resume()->episode >= 1);
         QVERIFY(seriesState->primaryLabel().startsWith("Continue T") || seriesState->primaryLabel().startsWith("Continuar T"));
         shot(window, "series-details-continue");
+    }
+
+    // Phone portrait: the banner over the title, episodes as lines.
+    void phonePortrait() {
+        Running run;
+        run.start(m_panel.bases(), QSize(390, 844));
+        AppWindow &window = run.app->window();
+        AppSession &session = run.app->session();
+        RootState &root = run.app->root();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
+        if (root.screenKey() == "entry") {
+            QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
+            QTest::keyClick(&window, Qt::Key_Return);
+        }
+        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        QVERIFY(until([&] { return session.catalog() && session.catalog()->series(); }));
+        RouteStack *routes = window.routes();
+        runDetached(openSeries(window.contentItem(), session.catalog()->series()->at(2)), "test");
+        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
+        auto *state = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        QVERIFY(until([&] { return state && !state->loading(); }));
+        QVERIFY(until([&] { return findItem(routes->top()->item(), "episode-line-0"); }, 5000));
+        QVERIFY(findItem(routes->top()->item(), "details-banner"));
+        shot(window, "series-details-phone");
     }
 };
 
