@@ -10,7 +10,7 @@ Flickable {
     objectName: "mobile-home"
     property HomeScreenState homeState
     property var rows: []
-    readonly property var heroes: homeState ? (homeState.heroTick, homeState.pagerHeroes) : []
+    readonly property var heroes: homeState ? homeState.pagerHeroes : []
     property bool pulled: false
 
     contentHeight: column.height + 80

@@ -32,21 +32,30 @@ QString cardName(HomeItem::Card c) {
 }
 
 // The first category without an adult name that has titles: at most 20 of
-// them, adult names left out.
+// them, adult names left out. One pass over the titles, ended as soon as the
+// first such category in category order is full.
 template <typename T, typename Cat, typename Name>
 std::vector<T> firstCat(const CategoryList &categories, const std::shared_ptr<const std::vector<T>> &items, Cat cat,
                         Name name) {
-    std::vector<T> out;
-    if (!categories || !items) return out;
-    for (const Category &c : *categories) {
-        if (isAdultName(c.name)) continue;
-        for (const T &item : *items) {
-            if (cat(item) != c.id || isAdultText(name(item))) continue;
-            out.push_back(item);
-            if (int(out.size()) >= HomeScreenState::kRowMax) break;
-        }
-        if (!out.empty()) return out;
+    if (!categories || !items) return {};
+    QHash<QString, int> rank;
+    for (const Category &c : *categories)
+        if (!isAdultName(c.name) && !rank.contains(c.id)) rank.insert(c.id, int(rank.size()));
+    if (rank.isEmpty()) return {};
+    std::vector<std::vector<const T *>> found(size_t(rank.size()));
+    int best = int(rank.size());  // the best category seen with a title
+    for (const T &item : *items) {
+        const auto r = rank.constFind(cat(item));
+        if (r == rank.cend() || *r > best) continue;
+        auto &list = found[size_t(*r)];
+        if (int(list.size()) >= HomeScreenState::kRowMax || isAdultText(name(item))) continue;
+        list.push_back(&item);
+        best = std::min(best, *r);
+        if (best == 0 && int(list.size()) >= HomeScreenState::kRowMax) break;
     }
+    std::vector<T> out;
+    if (best < int(rank.size()))
+        for (const T *item : found[size_t(best)]) out.push_back(*item);
     return out;
 }
 
@@ -151,6 +160,7 @@ void HomeScreenState::setPhone(bool on) {
     if (m_phone == on) return;
     m_phone = on;
     emit rowsChanged();
+    emit pagerChanged();
     emit heroChanged();
 }
 
@@ -198,6 +208,7 @@ void HomeScreenState::rebuild() {
     if (maps != m_rowMaps) {
         m_rowMaps = maps;
         emit rowsChanged();
+        emit pagerChanged();
     }
     heroChangedNow();
     emit changed();
@@ -670,6 +681,7 @@ QCoro::Task<> HomeScreenState::movieArt(QString id) {
     if (info->backdrop.isEmpty() && info->plot.isEmpty()) co_return;
     m_movieInfo.insert(id, *info);
     emit artArrived(u'm' + id);
+    emit pagerChanged();
     if (m_hero && m_hero->kind == u"movie" && m_hero->id == id) showHero(m_hero->withArt(info->backdrop, info->plot));
 }
 
@@ -706,6 +718,7 @@ QCoro::Task<> HomeScreenState::seriesArt(QString id) {
     if (info->backdrop.isEmpty() && info->plot.isEmpty()) co_return;
     m_seriesInfo.insert(id, *info);
     emit artArrived(u's' + id);
+    emit pagerChanged();
     if (m_hero && m_hero->kind == u"series" && m_hero->id == id)
         showHero(m_hero->withArt(info->backdrop, info->plot));
 }

@@ -106,7 +106,7 @@ class HomeScreenState : public SessionView {
     Q_PROPERTY(QString focusedRow READ focusedRow NOTIFY focusedRowChanged)
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY rowsChanged)
     // The heroes of the phone pager: the first 6 cards of the default row.
-    Q_PROPERTY(QVariantList pagerHeroes READ pagerHeroes NOTIFY heroChanged)
+    Q_PROPERTY(QVariantList pagerHeroes READ pagerHeroes NOTIFY pagerChanged)
     Q_PROPERTY(bool phone READ phone WRITE setPhone NOTIFY rowsChanged)
 public:
     static constexpr qint64 kHeroDelayMs = 250;
@@ -175,6 +175,8 @@ signals:
     void focusedRowChanged();
     // Details art for that card key arrived; only that card redraws.
     void artArrived(const QString &key);
+    // The rows or their art changed: the phone pager's heroes follow.
+    void pagerChanged();
 
 protected:
     void rebuild() override;
@@ -236,8 +238,10 @@ private:
     std::shared_ptr<const XtreamClient> m_client;
     QString m_clientKey;
 
+public:
     QVariantList rowMaps() const { return m_rowMaps; }
     QVariantMap heroMap() const;
     QVariantList pagerHeroes() const;
+private:
     const HomeRow *defaultRow() const;
 };

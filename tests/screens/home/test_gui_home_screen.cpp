@@ -130,7 +130,7 @@ struct Running {
     AppLog log;
     std::unique_ptr<RunningApp> app;
 
-    void start(QStringList panelBases) {
+    void start(QStringList panelBases, QSize size = QSize(1920, 1080)) {
         StartOptions o;
         wireAppScreens(o);
         const auto screens = o.screens;
@@ -145,7 +145,7 @@ struct Running {
         o.prefsPath = dir.path() + "/prefs.sqlite";
         o.listsFolder = dir.path() + "/lists";
         o.artFolder = dir.path() + "/art";
-        o.windowSize = QSize(1920, 1080);
+        o.windowSize = size;
         app = syncWait(startApp(log, o));
     }
     ~Running() {
@@ -281,6 +281,29 @@ private slots:
         QVERIFY(until([&] { return routes->depth() == depth + 1; }));
         back(w);
         QVERIFY(until([&] { return routes->depth() == depth; }));
+    }
+
+    void phoneLayoutShowsThePagerOverTheRows() {
+        Running run;
+        run.start(m_panel.bases(), QSize(390, 844));
+        QQuickWindow &w = run.app->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        RootState &root = run.app->root();
+        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
+        if (root.screenKey() == "entry") {
+            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
+            QTest::keyClick(&w, Qt::Key_Return);
+        }
+        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        QQuickItem *pages = nullptr;
+        QVERIFY(until([&] { return (pages = findItem(w.contentItem(), "mobile-hero-pages")) != nullptr; }));
+        QVERIFY(until([&] { return pages->property("count").toInt() == 6; }));
+        QQuickItem *home = findItem(w.contentItem(), "home-screen");
+        auto *state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
+        // The pager takes the first row whose first card is no channel.
+        QCOMPARE(state->pagerHeroes().value(0).toMap().value("kind").toString(), QString("movie"));
+        QVERIFY(until([&] { return showsPicture(findItem(home, "mobile-home")); }));
+        shot(w, "home-phone");
     }
 };
 
