@@ -5,6 +5,9 @@
 
 #include "platform/app_start.h"
 #include "screens/entry/update_host.h"
+#include "screens/live/live_screen.h"
+#include "screens/movies/movie_details_screen.h"
+#include "screens/series/series_details_screen.h"
 #include "screens/playback/player_screen.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
@@ -21,6 +24,9 @@ inline void registerAppScreens(AppSession &session) {
     shellPages().player = [s](const PlayRequest &request) -> Route * {
         return s ? makePlayerRoute(request, playerScreenEnv(*s)) : nullptr;
     };
+    installLiveScreen(session);
+    installMovieDetails(session);
+    installSeriesDetails(session);
 }
 
 inline void wireRunningApp(RunningApp &app) {

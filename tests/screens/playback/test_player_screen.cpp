@@ -81,11 +81,17 @@ struct Rig {
             return status();
         };
     }
-    ~Rig() {
+    ~Rig() { end(); }
+    // Ends the screen and everything it set off before another rig takes over
+    // the clock and the player factory.
+    void end() {
+        if (ended) return;
+        ended = true;
         s.reset();
         checkStreamStatus = savedCheck;
         settle();
     }
+    bool ended = false;
 
     QCoro::Task<StreamStatus> status() {
         statusAsked << clock.clock.monotonicMs();
@@ -219,6 +225,7 @@ private slots:
         QVERIFY(s.hasError());
         QVERIFY(r.logged().contains(QStringLiteral("play_error unknown (error): HTTP error 404")));
 
+        r.end();  // one screen and one fake clock at a time
         Rig r2;
         auto &s2 = r2.make(movie());
         r2.engine()->emitLog(QStringLiteral("stream"), QStringLiteral("error"), QStringLiteral("slow"));
@@ -344,12 +351,14 @@ private slots:
         r.advance(120000);
         QCOMPARE(r.opens.size(), 1);
         // A 403 in time is logged as the screen limit.
+        r.end();  // one screen and one fake clock at a time
         Rig r2;
         r2.statusCode = 403;
         r2.make(movie());
         r2.advance(30000);
         QVERIFY(r2.logged().contains(QStringLiteral("play_error unknown (screens_limit)")));
         // A catch-up programme never asks.
+        r2.end();  // one screen and one fake clock at a time
         Rig r3;
         r3.make(PlayRequest(QStringLiteral("catchup"), QString(), QStringLiteral("News"), kUrl));
         r3.advance(31000);
@@ -371,6 +380,7 @@ private slots:
         QCOMPARE(r.opens.size(), 1);  // paused intent: nothing runs until play
         QVERIFY(!s.hasError());
 
+        r.end();  // one screen and one fake clock at a time
         Rig r2;
         auto &s2 = r2.make(movie());
         r2.play(600000, 60000);
@@ -390,6 +400,7 @@ private slots:
         QVERIFY(!s2.wantPlay());
 
         // A retry scheduled before the background never fires.
+        r2.end();  // one screen and one fake clock at a time
         Rig r3;
         auto &s3 = r3.make(movie());
         r3.advance(30000);
@@ -631,6 +642,7 @@ private slots:
         r.advance(1000);
 
         // Shorter than the end margin: the target is 0, never below.
+        r.end();  // one screen and one fake clock at a time
         Rig r2;
         auto &s2 = r2.make(movie());
         r2.play(1500, 500);
@@ -639,6 +651,7 @@ private slots:
         s2.scrub(0.9);
         QCOMPARE(*s2.seekTarget(), 0);
         // Before playback starts steps do nothing.
+        r2.end();  // one screen and one fake clock at a time
         Rig r3;
         auto &s3 = r3.make(movie());
         s3.nudge(10);
