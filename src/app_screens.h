@@ -20,6 +20,7 @@ inline void registerAppScreens(AppSession &session) {
     root.boot = QUrl(QStringLiteral("qrc:/Quno/Screens/Entry/BootScreen.qml"));
     root.entry = QUrl(QStringLiteral("qrc:/Quno/Screens/Entry/EntryScreen.qml"));
     root.issue = QUrl(QStringLiteral("qrc:/Quno/Screens/Entry/IssueScreen.qml"));
+    root.home = QUrl(QStringLiteral("qrc:/Quno/Screens/Home/HomeScreen.qml"));
     QPointer<AppSession> s(&session);
     shellPages().player = [s](const PlayRequest &request) -> Route * {
         return s ? makePlayerRoute(request, playerScreenEnv(*s)) : nullptr;

@@ -129,7 +129,9 @@ private slots:
         // "I added it, sign in": the panel now has the list.
         QTest::keyClick(&window, Qt::Key_Return);
         QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
-        QVERIFY2(until([&] { return focusedName(window) == "stand-in"; }, 5000), qPrintable(focusedName(window)));
+        // Home takes the focus on its first card.
+        QVERIFY2(until([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 10000),
+                 qPrintable(focusedName(window)));
         shot(window, "shell");
 
         // Into the menu: it lands on the current section, home.
