@@ -283,22 +283,9 @@ void SeriesDetailsState::openCast(int index) {
 }
 
 VodPreload &SeriesDetailsState::preload() {
-    if (m_pre) return *m_pre;
-    QPointer<SeriesDetailsState> self(this);
-    AppPrefs *prefs = m_env.prefs;
-    VodPreload::Gate gate = [self, prefs] {
-        return self && self->m_shown && (!prefs || vodPreloadOn(prefs->videoMode()));
-    };
-    if (m_env.preloadSend) {
-        m_pre = std::make_unique<VodPreload>(gate, m_env.preloadSend, m_env.preloadDrop);
-    } else {
-        AppLog *log = m_env.log;
-        m_pre = std::make_unique<VodPreload>(
-            gate, [prefs] { return prefs ? prefs->videoMode() : VideoMode::Auto; },
-            [self, log](const QString &text) {
-                if (self && self->m_shown && log)
-                    log->add(QStringLiteral("player_error"), text, std::nullopt, QStringLiteral("preload"));
-            });
+    if (!m_pre) {
+        QPointer<SeriesDetailsState> self(this);
+        m_pre = makeDetailsPreload(m_env, [self] { return self && self->m_shown; });
     }
     return *m_pre;
 }

@@ -1,6 +1,8 @@
 #include "ui/shell/details_env.h"
 
+#include "base/app_log.h"
 #include "base/tasks.h"
+#include "prefs/app_prefs.h"
 #include "session/app_session.h"
 #include "ui/shell/navigation.h"
 
@@ -32,4 +34,16 @@ DetailsEnv detailsEnv(AppSession &session, std::function<QObject *()> context) {
     };
     env.tv = session.platform().isTv;
     return env;
+}
+
+std::unique_ptr<VodPreload> makeDetailsPreload(const DetailsEnv &env, std::function<bool()> shown) {
+    AppPrefs *prefs = env.prefs;
+    VodPreload::Gate gate = [shown, prefs] { return shown() && (!prefs || vodPreloadOn(prefs->videoMode())); };
+    if (env.preloadSend) return std::make_unique<VodPreload>(gate, env.preloadSend, env.preloadDrop);
+    AppLog *log = env.log;
+    return std::make_unique<VodPreload>(
+        gate, [prefs] { return prefs ? prefs->videoMode() : VideoMode::Auto; },
+        [shown, log](const QString &text) {
+            if (shown() && log) log->add(QStringLiteral("player_error"), text, std::nullopt, QStringLiteral("preload"));
+        });
 }

@@ -36,5 +36,9 @@ struct DetailsEnv {
     bool tv = false;
 };
 
+// The page's stream warming: opens only while `shown` and the decoder mode
+// allows it; failures go to the app log while the page still shows.
+std::unique_ptr<VodPreload> makeDetailsPreload(const DetailsEnv &env, std::function<bool()> shown);
+
 // From the session; the navigation routines run around `context` (the page's route).
 DetailsEnv detailsEnv(AppSession &session, std::function<QObject *()> context);
