@@ -2,6 +2,7 @@
 
 #include "base/app_log.h"
 #include "base/tasks.h"
+#include "platform/desktop_motion.h"
 #include "platform/desktop_screen_awake.h"
 #include "player/native_exits.h"
 #include "player/player.h"
@@ -13,6 +14,7 @@ NativeHost::NativeHost(const PlatformInfo &platform) {
         m_awake = std::make_unique<DesktopScreenAwake>();
         ScreenAwake::install(m_awake.get());
     }
+    if (!platform.isTv && !platform.hasAndroidHost) m_motion = std::make_unique<DesktopMotion>();
 }
 
 NativeHost::~NativeHost() {

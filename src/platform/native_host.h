@@ -3,7 +3,8 @@
 // every channel call goes through (on the desktop it serves nothing, so every
 // device call fails and its caller takes the answer for "not there"), the
 // platform the player factory builds back ends for, and, on a desktop, the
-// screen-saver inhibit that keeps the display awake while a video plays.
+// screen-saver inhibit that keeps the display awake while a video plays and
+// the desktop's animation setting.
 
 #include "base/platform_info.h"
 #include "platform/channel_registry.h"
@@ -11,6 +12,7 @@
 #include <memory>
 
 class AppLog;
+class DesktopMotion;
 class DesktopScreenAwake;
 
 class NativeHost {
@@ -28,4 +30,5 @@ public:
 private:
     ChannelRegistry m_registry;
     std::unique_ptr<DesktopScreenAwake> m_awake;
+    std::unique_ptr<DesktopMotion> m_motion;
 };

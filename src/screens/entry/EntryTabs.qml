@@ -28,6 +28,14 @@ Rectangle {
                 width: content.width + 56
                 height: 64
                 onActivated: tabs.chosen(modelData.mode)
+                BoxShadow {
+                    anchors.fill: parent
+                    kind: BoxShadow.Focus
+                    radius: 32
+                    opacity: tab.highlighted ? 1 : 0
+                    visible: opacity > 0
+                    Behavior on opacity { NumberAnimation { duration: 120 } }
+                }
                 Rectangle {
                     anchors.fill: parent
                     radius: 32

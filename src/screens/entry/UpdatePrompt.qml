@@ -9,22 +9,13 @@ FocusScope {
     property DialogHandle dialog
     property UpdatePromptState prompt
     width: parent ? parent.width : 960
-    height: column.height
+    // The dialog frame sizes its card by this.
+    implicitHeight: column.implicitHeight
+    height: implicitHeight
 
-    Component.onCompleted: {
-        if (dialog)
-            dialog.interceptsBack = true
-        if (prompt)
-            prompt.scope = root
-    }
-    Connections {
-        target: root.dialog
-        function onBackRequested() { root.prompt.back() }
-    }
-    Connections {
-        target: root.prompt
-        function onCloseRequested() { if (root.dialog) root.dialog.close(true) }
-    }
+    Component.onCompleted: if (prompt) prompt.scope = root
+    // The frame hands the dialog over once the prompt exists.
+    onDialogChanged: if (prompt) prompt.dialog = dialog
 
     Column {
         id: column

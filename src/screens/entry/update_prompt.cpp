@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "base/tasks.h"
-#include "ui/kit/dialog_service.h"
+#include "ui/kit/focus_mover.h"
 #include "ui/kit/ui_strings.h"
 
 #include <QGuiApplication>
@@ -203,6 +203,7 @@ void UpdatePromptState::pop() {
     m_closed = true;
     emit closedChanged();
     emit closeRequested();
+    if (m_dialog) m_dialog->close(true);
 }
 
 void UpdatePromptState::press(const QString &id) {
@@ -232,8 +233,19 @@ void UpdatePromptState::setScope(QQuickItem *scope) {
     emit scopeChanged();
 }
 
+void UpdatePromptState::setDialog(DialogHandle *dialog) {
+    if (m_dialog == dialog) return;
+    if (m_dialog) disconnect(m_dialog, nullptr, this, nullptr);
+    m_dialog = dialog;
+    if (m_dialog) connect(m_dialog, &DialogHandle::backRequested, this, &UpdatePromptState::back);
+    emit dialogChanged();
+}
+
+bool UpdatePromptState::onTop() const { return !m_dialog || m_dialog->onTop(); }
+
+// Only while nothing is open over the prompt: a dialog above it keeps its focus.
 void UpdatePromptState::guard() {
-    if (!m_scope || m_refocusPending || m_closing || m_closed || !m_scope->window()) return;
+    if (!m_scope || m_refocusPending || m_closing || m_closed || !m_scope->window() || !onTop()) return;
     QQuickItem *focus = m_scope->window()->activeFocusItem();
     if (inside(focus, m_scope)) return;
     m_refocusPending = true;
@@ -241,8 +253,11 @@ void UpdatePromptState::guard() {
     Clock::get().afterNextFrame([self] {
         if (!self) return;
         self->m_refocusPending = false;
-        if (!self->m_scope || self->m_closing || self->m_closed) return;
-        self->m_scope->forceActiveFocus(Qt::OtherFocusReason);
+        if (!self->m_scope || self->m_closing || self->m_closed || !self->onTop()) return;
+        QQuickItem *focus = self->m_scope->window() ? self->m_scope->window()->activeFocusItem() : nullptr;
+        if (inside(focus, self->m_scope)) return;
+        // The first button of the current state, else the scope itself.
+        if (!FocusMover::focusFirstIn(self->m_scope)) self->m_scope->forceActiveFocus(Qt::OtherFocusReason);
     }, this);
 }
 
@@ -255,6 +270,7 @@ QCoro::Task<> showUpdatePrompt(AppUpdate update, UpdateActions actions) {
     request.properties = {{"prompt", QVariant::fromValue<QObject *>(state)}};
     request.width = 960;
     request.dismissible = false;
+    request.interceptsBack = true;
     try {
         co_await showV2Dialog(request);
     } catch (...) {

@@ -4,6 +4,7 @@
 // runs at a time; once Later or Continue is chosen nothing more starts.
 
 #include "session/update_offer.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/shell/update_actions.h"
 
 #include <QObject>
@@ -33,6 +34,9 @@ class UpdatePromptState : public QObject {
     Q_PROPERTY(bool closed READ closed NOTIFY closedChanged)
     // The prompt's focus scope: the focus may not leave it while it is on top.
     Q_PROPERTY(QQuickItem *scope READ scope WRITE setScope NOTIFY scopeChanged)
+    // The dialog the prompt is shown in: Back reaches the prompt through it,
+    // and the prompt closes it.
+    Q_PROPERTY(DialogHandle *dialog READ dialog WRITE setDialog NOTIFY dialogChanged)
 public:
     enum Stage { offer, downloading, failed, permission, permissionManual, installing, installFailed };
     Q_ENUM(Stage)
@@ -54,6 +58,8 @@ public:
     bool snoozed() const { return m_snoozed; }
     QQuickItem *scope() const { return m_scope; }
     void setScope(QQuickItem *scope);
+    DialogHandle *dialog() const { return m_dialog; }
+    void setDialog(DialogHandle *dialog);
 
     Q_INVOKABLE void press(const QString &id);
     // Back inside the prompt: Later, or on a required offer the exit question.
@@ -72,6 +78,7 @@ signals:
     void changed();
     void closedChanged();
     void scopeChanged();
+    void dialogChanged();
     // The dialog is to close.
     void closeRequested();
 
@@ -82,6 +89,8 @@ private:
     QCoro::Task<> installFile();
     void pop();
     void guard();
+    // Its dialog is the top route (or it has none yet).
+    bool onTop() const;
 
     AppUpdate m_update;
     UpdateActions m_actions;
@@ -95,6 +104,7 @@ private:
     bool m_refocusPending = false;
     std::optional<QString> m_file;
     QPointer<QQuickItem> m_scope;
+    QPointer<DialogHandle> m_dialog;
     QMetaObject::Connection m_focusConn;
 };
 

@@ -73,13 +73,16 @@ Item {
                 label: root.hero.actionLabel || ""
                 onTapped: root.action()
             }
+            // Tap targets only: with the remote, OK on the card does the work.
             RoundBtn {
                 visible: (root.hero.kind || "") !== ""
+                focusable: false
                 icon: root.favourite ? "check" : "plus"
                 onPressed: root.favouriteToggled()
             }
             RoundBtn {
                 visible: root.hero.hasInfo === true
+                focusable: false
                 icon: "info"
                 onPressed: root.info()
             }

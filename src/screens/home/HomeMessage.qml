@@ -2,7 +2,8 @@ import QtQuick
 import Quno.Kit
 
 // A panel message: icon and title, the body (scrolling past 520) and the one
-// button that closes it.
+// button that closes it. The button is all a remote can focus, so Up and Down
+// scroll the body.
 Column {
     id: root
     property DialogHandle dialog
@@ -10,6 +11,9 @@ Column {
     property string body: ""
     property bool warning: false
     spacing: 28
+
+    Keys.onUpPressed: (event) => event.accepted = bodyBox.scroll(-1)
+    Keys.onDownPressed: (event) => event.accepted = bodyBox.scroll(1)
 
     Row {
         spacing: 20
@@ -31,11 +35,25 @@ Column {
         }
     }
     Flickable {
+        id: bodyBox
+        objectName: "message-body"
         visible: root.body !== ""
         width: root.width
         height: Math.min(520, bodyText.implicitHeight)
         contentHeight: bodyText.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        // A step of about four lines towards `dir` (-1 up, 1 down); false at that end.
+        function scroll(dir) {
+            const line = bodyText.lineCount > 0 ? bodyText.implicitHeight / bodyText.lineCount : 32
+            const end = Math.max(0, contentHeight - height)
+            const to = Math.max(0, Math.min(end, contentY + dir * 4 * line))
+            if (Math.abs(to - contentY) < 0.5)
+                return false
+            contentY = to
+            return true
+        }
         Text {
             id: bodyText
             width: root.width

@@ -101,8 +101,8 @@ Focusable {
             clip: true
             font: Theme.t(26, {w: 600})
             color: Theme.text
-            selectionColor: Theme.accent
-            selectedTextColor: Theme.background
+            selectionColor: Theme.selection
+            selectedTextColor: Theme.text
             echoMode: root.obscure ? TextInput.Password : TextInput.Normal
             passwordCharacter: "\u2022"
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase

@@ -59,8 +59,8 @@ Focusable {
             clip: true
             font: Theme.t(root.phone ? 16 : root.fontSize, {w: 600})
             color: Theme.text
-            selectionColor: Theme.accent
-            selectedTextColor: Theme.background
+            selectionColor: Theme.selection
+            selectedTextColor: Theme.text
             inputMethodHints: Qt.ImhNoPredictiveText
             EnterKey.type: Qt.EnterKeySearch
             cursorDelegate: Rectangle { width: 3; color: Theme.accent; visible: input.cursorVisible }

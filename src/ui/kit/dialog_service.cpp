@@ -32,10 +32,13 @@ QCoro::Task<QVariant> RouteDialogs::show(int kind, DialogRequest request) {
     if (!stack) co_return QVariant();
     const bool sheet = kind == Route::Sheet;
     auto *route = new Route(Route::Kind(kind), request.name);
+    route->setInterceptsBack(request.interceptsBack);
     auto *handle = new DialogHandle(std::move(request), route);
     handle->setRoutes(stack);
-    route->withSource(kitQml(sheet ? QStringLiteral("V2SheetFrame.qml") : QStringLiteral("V2DialogFrame.qml")))
-        ->withState(handle);
+    const QString frame = !sheet                ? QStringLiteral("V2DialogFrame.qml")
+                          : handle->fromBottom() ? QStringLiteral("V2BottomSheetFrame.qml")
+                                                 : QStringLiteral("V2SheetFrame.qml");
+    route->withSource(kitQml(frame))->withState(handle);
     std::shared_ptr<DialogHandle::Answer> answer = handle->answer();
     stack->push(route);
     co_await answer->latch;
@@ -87,6 +90,8 @@ DialogHandle::DialogHandle(DialogRequest request, Route *route)
     connect(route, &Route::backRequested, this, &DialogHandle::backRequested);
     connect(route, &Route::interceptsBackChanged, this, &DialogHandle::interceptsBackChanged);
 }
+
+bool DialogHandle::onTop() const { return m_routes && m_route && m_routes->top() == m_route; }
 
 bool DialogHandle::interceptsBack() const { return m_route && m_route->interceptsBack(); }
 

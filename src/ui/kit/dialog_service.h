@@ -32,6 +32,11 @@ struct DialogRequest {
     QVariantMap properties;               // set on the content's root
     qreal width = 820;
     bool dismissible = true;              // a tap on the barrier closes it
+    // Back never closes it: from the moment it opens, Back reaches the
+    // handle's backRequested() and the content decides.
+    bool interceptsBack = false;
+    // A sheet that rises from the bottom edge instead of the right one.
+    bool fromBottom = false;
 };
 
 struct KeyboardRequest {
@@ -114,12 +119,15 @@ public:
     QVariantMap properties() const { return m_request.properties; }
     qreal width() const { return m_request.width; }
     bool dismissible() const { return m_request.dismissible; }
+    bool fromBottom() const { return m_request.fromBottom; }
     bool closed() const { return m_closed; }
     bool interceptsBack() const;
     void setInterceptsBack(bool on);
 
     std::shared_ptr<Answer> answer() const { return m_answer; }
     void setRoutes(RouteStack *routes) { m_routes = routes; }
+    // Its route is the top one: nothing has been opened over it.
+    bool onTop() const;
 
     // Closes with `result` (a null result reads as dismissed).
     Q_INVOKABLE void close(const QVariant &result = QVariant());

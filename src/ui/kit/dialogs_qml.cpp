@@ -52,6 +52,12 @@ QCoro::QmlTask Dialogs::sheet(const QVariant &content, const QVariantMap &proper
     return showV2Sheet(requestFor(content, properties, name));
 }
 
+QCoro::QmlTask Dialogs::bottomSheet(const QVariant &content, const QVariantMap &properties, const QString &name) {
+    DialogRequest r = requestFor(content, properties, name);
+    r.fromBottom = true;
+    return showV2Sheet(std::move(r));
+}
+
 void Dialogs::toast(const QString &title, const QString &text) { showToast(title, text); }
 
 QCoro::QmlTask Dialogs::confirm(const QString &title, const QString &text, const QString &confirmLabel,

@@ -24,6 +24,9 @@ public:
                                     bool dismissible = true, const QString &name = QString());
     Q_INVOKABLE QCoro::QmlTask sheet(const QVariant &content, const QVariantMap &properties = {},
                                      const QString &name = QString());
+    // A sheet that rises from the bottom edge (the phone's sections sheet).
+    Q_INVOKABLE QCoro::QmlTask bottomSheet(const QVariant &content, const QVariantMap &properties = {},
+                                           const QString &name = QString());
     Q_INVOKABLE void toast(const QString &title, const QString &text = QString());
     // Cancel first and focused; true only for the confirming button.
     Q_INVOKABLE QCoro::QmlTask confirm(const QString &title, const QString &text, const QString &confirmLabel,

@@ -44,6 +44,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor recessed READ recessed CONSTANT)
     Q_PROPERTY(QColor placeholder READ placeholder CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
+    Q_PROPERTY(QColor selection READ selection CONSTANT)
     Q_PROPERTY(QVariantMap focusShadow READ focusShadowMap CONSTANT)
     Q_PROPERTY(QVariantMap cardShadow READ cardShadowMap CONSTANT)
     Q_PROPERTY(QVariantMap artShadow READ artShadowMap CONSTANT)
@@ -62,6 +63,8 @@ public:
     static QColor recessed() { return QColor::fromRgba(0xFF161616); }
     static QColor placeholder() { return QColor::fromRgba(0xFF1F1F1F); }
     static QColor error() { return QColor::fromRgba(0xFFFF8A80); }
+    // Behind selected text, which keeps its own colour.
+    static QColor selection() { return QColor::fromRgba(0x66FBDA1B); }
 
     // Shadows with meaning: a focused control, cards (dialog, toast), focused
     // artwork, and the focus ring drawn as a second, unblurred shadow.

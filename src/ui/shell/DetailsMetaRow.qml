@@ -2,8 +2,9 @@ import QtQuick
 import Quno.Kit
 
 // The meta row under a details title: the age badge, the rating with its
-// star, the texts between dots and an outline badge per version tag.
-Flow {
+// star, the texts between dots and an outline badge per version tag. It
+// wraps with 10 between its lines, each item centred across its line.
+WrapLine {
     id: row
     property var texts: []
     property string age: ""
@@ -11,6 +12,7 @@ Flow {
     property var tags: []
     readonly property string ratingLabel: CardText.ratingText(rating, Strings.lang)
     spacing: 18
+    runSpacing: 10
 
     Rectangle {
         objectName: "age-badge"

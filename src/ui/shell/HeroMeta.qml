@@ -2,14 +2,16 @@ import QtQuick
 import Quno.Kit
 import Quno.Shell
 
-// A line of facts with an optional rating, dots between them.
-Flow {
+// A line of facts with an optional rating, dots between them; it wraps with
+// 8 between its lines, each item centred across its line.
+WrapLine {
     id: meta
     property string rating: ""
     property var facts: []
     readonly property real x0: PhonePortrait.active ? 14 : 22
     readonly property var shown: HeroText.facts(facts)
     spacing: 18
+    runSpacing: 8
 
     Row {
         visible: meta.rating !== ""

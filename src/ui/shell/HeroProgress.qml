@@ -1,12 +1,14 @@
 import QtQuick
 import Quno.Kit
 
-// A progress bar with a caption.
-Flow {
+// A progress bar with a caption, wrapping with 10 between the lines, each
+// item centred across its line.
+WrapLine {
     id: progress
     property real fraction: 0
     property string caption: ""
     spacing: 14
+    runSpacing: 10
     V2Bar {
         width: 180
         height: 5

@@ -42,12 +42,6 @@ Item {
             scale: highlighted ? 1.15 : 1
             Behavior on scale { NumberAnimation { duration: 160 } }
 
-            BoxShadow {
-                anchors.fill: disc
-                kind: BoxShadow.Focus
-                radius: 28
-                visible: profileButton.highlighted
-            }
             Rectangle {
                 id: disc
                 anchors.fill: parent
@@ -55,6 +49,10 @@ Item {
                 color: header.avatarColor
                 border.width: profileButton.highlighted ? 4 : 0
                 border.color: Qt.colorEqual(header.avatarColor, Theme.text) ? Theme.background : Theme.text
+                FocusRing {
+                    shown: profileButton.highlighted
+                    tileRadius: disc.radius
+                }
                 Text {
                     anchors.centerIn: parent
                     visible: header.initial !== ""

@@ -97,6 +97,7 @@ Item {
     // The ring of text: painted once, only turned.
     OrbitText {
         id: ring
+        objectName: "lens-ring"
         anchors.fill: parent
         text: lens.orbitText
         size: lens.size
@@ -104,17 +105,20 @@ Item {
         Accessible.ignored: true
         property real t: 0
         rotation: (1 - t) * 360
+        // Paused rather than stopped: it stands where it is and goes on from there.
         NumberAnimation on t {
             from: 0; to: 1
             duration: 80000
             loops: Animation.Infinite
-            running: lens.moving
+            running: true
+            paused: !lens.moving
         }
     }
 
     // The orbiting dot.
     Item {
         id: dotPath
+        objectName: "lens-dot"
         anchors.fill: parent
         property real t: 0.12
         readonly property real theta: 2 * Math.PI * t - Math.PI / 2
@@ -132,7 +136,8 @@ Item {
             from: 0.12; to: 1.12
             duration: 24000
             loops: Animation.Infinite
-            running: lens.moving
+            running: true
+            paused: !lens.moving
         }
     }
 }

@@ -2,24 +2,41 @@ import QtQuick
 import Quno.Kit
 
 // A round action button that widens into a pill with its label when focused.
-Focusable {
+// With `focusable` off it is a tap target only: the remote passes it by and it
+// always shows its unfocused body.
+Item {
     id: btn
     property string icon: ""
     property string label: ""
     property bool filled: false
+    property bool focusable: true
     property real size: 62
     signal pressed()
     readonly property real a: PhonePortrait.active ? 48 : size
+    readonly property bool highlighted: focusable && tile.highlighted
     readonly property bool open: highlighted && label !== ""
 
     height: a
     width: Math.max(a, row.width + (open ? 48 : 0))
     Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-    onActivated: btn.pressed()
+
+    Focusable {
+        id: tile
+        objectName: btn.objectName
+        anchors.fill: parent
+        visible: btn.focusable
+        onActivated: btn.pressed()
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: !btn.focusable
+        cursorShape: Qt.PointingHandCursor
+        onClicked: btn.pressed()
+    }
 
     BoxShadow {
         anchors.fill: body
-        kind: BoxShadow.Card
+        kind: BoxShadow.Focus
         radius: body.radius
         visible: btn.highlighted
     }

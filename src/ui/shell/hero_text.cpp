@@ -28,9 +28,24 @@ QStringList shownFacts(const QStringList &facts) {
     return out;
 }
 
+namespace {
+bool g_animationsOff = false;
+} // namespace
+
+AmbientMotionNotifier &AmbientMotionNotifier::instance() {
+    static AmbientMotionNotifier n;
+    return n;
+}
+
 bool ambientMotion() {
     static const bool harness = qgetenv("QUNO_TEST_HARNESS") == "true";
-    return !harness;
+    return !harness && !g_animationsOff;
+}
+
+void setPlatformAnimationsOff(bool off) {
+    if (off == g_animationsOff) return;
+    g_animationsOff = off;
+    emit AmbientMotionNotifier::instance().changed();
 }
 
 OrbitLayout orbitLayout(qreal size, qreal textWidth, int glyphs) {
@@ -41,6 +56,10 @@ OrbitLayout orbitLayout(qreal size, qreal textWidth, int glyphs) {
     l.turns = qBound(1, int(std::floor(c / textWidth)), 1024);
     l.extra = (c - l.turns * textWidth) / (l.turns * glyphs);
     return l;
+}
+
+HeroText::HeroText() {
+    connect(&AmbientMotionNotifier::instance(), &AmbientMotionNotifier::changed, this, &HeroText::ambientChanged);
 }
 
 QString HeroText::counter(const QVariant &position, const QVariant &total) const {

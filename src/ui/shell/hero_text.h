@@ -19,6 +19,17 @@ QStringList shownFacts(const QStringList &facts);
 // False under the test harness (QUNO_TEST_HARNESS=true, read once); else true
 // unless the platform asks to keep animations off.
 bool ambientMotion();
+// The platform's accessibility setting as its host reports it: animations
+// off (reduced motion). Views that follow ambientMotion() hear of a change.
+void setPlatformAnimationsOff(bool off);
+
+class AmbientMotionNotifier : public QObject {
+    Q_OBJECT
+public:
+    static AmbientMotionNotifier &instance();
+signals:
+    void changed();
+};
 
 // How the lens's orbit text goes around its circle: glyphs of total width
 // `textWidth` repeat `turns` times, each given `extra` advance so the copies
@@ -34,7 +45,7 @@ class HeroText : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool ambient READ ambient CONSTANT)
+    Q_PROPERTY(bool ambient READ ambient NOTIFY ambientChanged)
 public:
     static HeroText *create(QQmlEngine *, QJSEngine *) { return new HeroText; }
     bool ambient() const { return ambientMotion(); }
@@ -42,6 +53,9 @@ public:
     Q_INVOKABLE QString counter(const QVariant &position, const QVariant &total) const;
     Q_INVOKABLE QStringList facts(const QStringList &facts) const { return shownFacts(facts); }
 
+signals:
+    void ambientChanged();
+
 private:
-    HeroText() = default;
+    HeroText();
 };

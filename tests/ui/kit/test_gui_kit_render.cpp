@@ -418,6 +418,48 @@ Grid {
         QCOMPARE(button->property("presses").toInt(), 1);
     }
 
+    // Selected text keeps its colour on a translucent yellow: the field's
+    // own fill shows through.
+    void selectionIsTranslucent() {
+        QQuickItem *field = show(QStringLiteral(
+            "V2Field { objectName: \"subject\"; anchors.centerIn: parent; width: 500; label: \"Usuário\"; "
+            "text: \"                              \" }"), QSize(600, 200), false);
+        QVERIFY(field);
+        field->forceActiveFocus();
+        auto *input = qvariant_cast<QQuickItem *>(field->property("input"));
+        QVERIFY(input && input->hasActiveFocus());
+        QMetaObject::invokeMethod(input, "selectAll");
+        settle(200);
+        const QColor seen = grab().pixelColor(input->mapToScene(QPointF(40, input->height() / 2)).toPoint());
+        const QColor fill = Theme::raised(), sel = Theme::selection();
+        const auto blend = [&](int over, int under) { return qRound(sel.alphaF() * over + (1 - sel.alphaF()) * under); };
+        const QColor want(blend(sel.red(), fill.red()), blend(sel.green(), fill.green()), blend(sel.blue(), fill.blue()));
+        QVERIFY2(qAbs(seen.red() - want.red()) <= 3 && qAbs(seen.green() - want.green()) <= 3 &&
+                     qAbs(seen.blue() - want.blue()) <= 3,
+                 qPrintable(seen.name() + " wanted " + want.name()));
+    }
+
+    // A wrapping line: its own gap between lines, items centred across each.
+    void wrapLineGapsAndCentres() {
+        QQuickItem *wrap = show(QStringLiteral(R"(
+WrapLine {
+    objectName: "subject"; width: 250; spacing: 18; runSpacing: 8
+    Rectangle { objectName: "tall"; width: 100; height: 40 }
+    Rectangle { objectName: "short"; width: 100; height: 10 }
+    Rectangle { objectName: "hidden"; width: 100; height: 90; visible: false }
+    Rectangle { objectName: "next"; width: 100; height: 20 }
+})"), QSize(400, 200));
+        QVERIFY(wrap);
+        QCOMPARE(find("tall")->position(), QPointF(0, 0));
+        QCOMPARE(find("short")->position(), QPointF(118, 15));  // centred on the tall one
+        QCOMPARE(find("next")->position(), QPointF(0, 48));     // the hidden one takes no room
+        QCOMPARE(wrap->height(), 68.0);
+        find("hidden")->setVisible(true);
+        QMetaObject::invokeMethod(wrap, "layout");
+        QCOMPARE(find("hidden")->position(), QPointF(0, 48));
+        QCOMPARE(find("next")->position(), QPointF(118, 83));
+    }
+
     void buttonSizes() {
         // An empty value leaves no gap.
         QQuickItem *plain = show(QStringLiteral("V2Button { objectName: \"subject\"; label: \"Ok\" }"), QSize(400, 200));
