@@ -192,8 +192,10 @@ private slots:
         settle();
         QCOMPARE(top(), QString("update"));
         QCOMPARE(focused(), QString("offer-go"));
-        const QColor go = fillOf(shot("entry_update_offer"), find("offer-go"));
-        QVERIFY2(near(go, Theme::accent()), qPrintable(go.name()));
+        // Once the dialog has faded in.
+        QTRY_VERIFY2(near(fillOf(window->grabWindow(), find("offer-go")), Theme::accent()),
+                     qPrintable(fillOf(window->grabWindow(), find("offer-go")).name()));
+        shot("entry_update_offer");
         QVERIFY(find("offer-later"));
 
         press(Qt::Key_Return);
@@ -306,8 +308,9 @@ private slots:
         press(Qt::Key_Up);
         settle();
         QCOMPARE(focused(), QString("tab-mac"));
+        QTRY_VERIFY2(near(fillOf(window->grabWindow(), tab), Theme::accent()),
+                     qPrintable(fillOf(window->grabWindow(), tab).name()));
         const QImage image = shot("entry_tabs_focused");
-        QVERIFY2(near(fillOf(image, tab), Theme::accent()), qPrintable(fillOf(image, tab).name()));
         QVERIFY2(image.pixelColor(below.toPoint()).lightness() < ground.lightness() - 8,
                  qPrintable(image.pixelColor(below.toPoint()).name() + " vs " + ground.name()));
     }
