@@ -202,7 +202,6 @@ void UpdatePromptState::pop() {
     if (m_closed) return;
     m_closed = true;
     emit closedChanged();
-    emit closeRequested();
     if (m_dialog) m_dialog->close(true);
 }
 

@@ -79,8 +79,6 @@ signals:
     void closedChanged();
     void scopeChanged();
     void dialogChanged();
-    // The dialog is to close.
-    void closeRequested();
 
 private:
     void set(Stage stage);
