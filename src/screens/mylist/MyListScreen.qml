@@ -49,7 +49,7 @@ StagedBack {
             x: page.phone ? 16 : 180
             y: page.phone ? 80 : 150 * page.s
             width: page.wide ? 1120 : page.width - (page.phone ? 32 : 276)
-            spacing: 14
+            spacing: page.phone ? 4 : 14
 
             Kicker {
                 icon: "bookmark"
@@ -89,28 +89,38 @@ StagedBack {
             objectName: "minha-lista-filtros"
             x: page.phone ? 0 : 120
             y: page.phone ? 200 : 510 * page.s
-            width: chipRow.width
+            width: page.phone ? page.width : chipRow.width
             height: 68
 
-            Row {
-                id: chipRow
-                spacing: 14
-                leftPadding: page.phone ? 16 : 0
-                Repeater {
-                    model: [{label: Tr.fl_quno_all, icon: "", key: "all"},
-                            {label: Tr.movies, icon: "film", key: "movies"},
-                            {label: Tr.series, icon: "series", key: "series"},
-                            {label: Tr.fl_quno_watched, icon: "recent", key: "watched"}]
-                    delegate: V2Pill {
-                        required property var modelData
-                        required property int index
-                        objectName: "minha-lista-filtro-" + modelData.key
-                        text: modelData.label
-                        icon: modelData.icon
-                        selected: page.state && page.state.filter === index
-                        autofocus: index === 0
-                        onTap: page.state.selectFilter(index)
-                        Component.onCompleted: if (index === 0) page.allChip = this
+            // On a phone the row scrolls sideways under the focus.
+            Flickable {
+                anchors.fill: parent
+                contentWidth: chipRow.width
+                contentHeight: height
+                interactive: page.phone
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.HorizontalFlick
+
+                Row {
+                    id: chipRow
+                    spacing: 14
+                    leftPadding: page.phone ? 16 : 0
+                    Repeater {
+                        model: [{label: Tr.fl_quno_all, icon: "", key: "all"},
+                                {label: Tr.movies, icon: "film", key: "movies"},
+                                {label: Tr.series, icon: "series", key: "series"},
+                                {label: Tr.fl_quno_watched, icon: "recent", key: "watched"}]
+                        delegate: V2Pill {
+                            required property var modelData
+                            required property int index
+                            objectName: "minha-lista-filtro-" + modelData.key
+                            text: modelData.label
+                            icon: modelData.icon
+                            selected: page.state && page.state.filter === index
+                            autofocus: index === 0
+                            onTap: page.state.selectFilter(index)
+                            Component.onCompleted: if (index === 0) page.allChip = this
+                        }
                     }
                 }
             }
