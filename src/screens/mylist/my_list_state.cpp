@@ -59,14 +59,25 @@ int MyListState::columns(qreal width, bool phone) {
     return std::clamp(int(std::floor((width - 180 - 96 + 24) / 224)), 2, 10);
 }
 
-std::vector<MyListEntry> MyListState::items() const {
+std::vector<MyListEntry> MyListState::items() {
     const AppSession *s = session();
     if (!s || !s->catalog()) return {};
     const Catalog &c = *s->catalog();
-    QHash<QString, const VodItem *> movieById;
-    QHash<QString, const SeriesItem *> seriesById;
-    for (const VodItem &m : *c.vod()) movieById.insert(m.streamId, &m);
-    for (const SeriesItem &sr : *c.series()) seriesById.insert(sr.seriesId, &sr);
+    // The ids are indexed once per list: the screen rebuilds on every notice of the session.
+    if (m_moviesIndexed != c.vod()) {
+        m_moviesIndexed = c.vod();
+        m_movieById.clear();
+        m_movieById.reserve(qsizetype(c.vod()->size()));
+        for (const VodItem &m : *c.vod()) m_movieById.insert(m.streamId, &m);
+    }
+    if (m_seriesIndexed != c.series()) {
+        m_seriesIndexed = c.series();
+        m_seriesById.clear();
+        m_seriesById.reserve(qsizetype(c.series()->size()));
+        for (const SeriesItem &sr : *c.series()) m_seriesById.insert(sr.seriesId, &sr);
+    }
+    const QHash<QString, const VodItem *> &movieById = m_movieById;
+    const QHash<QString, const SeriesItem *> &seriesById = m_seriesById;
 
     std::vector<MyListEntry> out;
     const AppPrefs &prefs = s->prefs();

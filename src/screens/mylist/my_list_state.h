@@ -10,6 +10,7 @@
 #include "ui/kit/card_list_model.h"
 #include "ui/shell/session_view.h"
 
+#include <QHash>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -93,7 +94,7 @@ protected:
     void rebuild() override;
 
 private:
-    std::vector<MyListEntry> items() const;
+    std::vector<MyListEntry> items();
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_filter = all;
@@ -103,4 +104,9 @@ private:
     int m_count = 0;
     CardListModel m_model;
     bool m_gone = false;
+    // The catalogue's titles by id, for the lists they were read from.
+    VodList m_moviesIndexed;
+    SeriesList m_seriesIndexed;
+    QHash<QString, const VodItem *> m_movieById;
+    QHash<QString, const SeriesItem *> m_seriesById;
 };

@@ -146,7 +146,7 @@ StagedBack {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font: Theme.serif(page.phone ? 40 : 64 * page.s)
+                        font: Theme.serif(page.phone ? 40 : 64)
                         color: Theme.text
                     }
                     LoadingLine {
