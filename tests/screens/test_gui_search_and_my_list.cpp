@@ -237,6 +237,7 @@ private slots:
         const VodItem movie = session.catalog()->vod()->at(2);
         const SeriesItem show = session.catalog()->series()->at(1);
         syncWait(session.prefs().toggleFavorite("movie", movie.streamId));
+        for (int i = 10; i < 29; ++i) syncWait(session.prefs().toggleFavorite("movie", session.catalog()->vod()->at(i).streamId));
         syncWait(session.prefs().toggleFavorite("series", show.seriesId));
         session.notify();
 
@@ -244,7 +245,7 @@ private slots:
         auto *state = run.topState<MyListState>("mylist");
         QVERIFY(state);
         QVERIFY(until([&] { return focusedName(w) == "minha-lista-filtro-all"; }));
-        QCOMPARE(state->entries()->count(), 2);
+        QCOMPARE(state->entries()->count(), 21);
         shot(w, "search_mylist");
 
         // The series chip filters on selection; Down into the grid, OK opens the page.
@@ -266,6 +267,18 @@ private slots:
         back(w);
         QVERIFY(until([&] { return focusedName(w) == "minha-lista-filtro-series"; }, 3000));
         QCOMPARE(routes->top()->name(), QString("mylist"));
+
+        // The movies: seven columns at this width; a page key moves down the rows there are.
+        key(w, Qt::Key_Left);
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return state->filter() == MyListState::movies && state->entries()->count() == 20; }));
+        key(w, Qt::Key_Down);
+        const auto cardAt = [&](int i) { return "minha-lista-card-" + state->entries()->rows()[size_t(i)].key; };
+        QVERIFY(until([&] { return focusedName(w) == cardAt(0); }, 3000));
+        key(w, Qt::Key_PageDown);
+        QVERIFY2(until([&] { return focusedName(w) == cardAt(14); }, 3000), qPrintable(focusedName(w)));
+        key(w, Qt::Key_PageUp);
+        QVERIFY2(until([&] { return focusedName(w) == cardAt(0); }, 3000), qPrintable(focusedName(w)));
     }
 
     void phoneLayouts() {

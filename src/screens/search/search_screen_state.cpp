@@ -151,6 +151,7 @@ void SearchScreenState::rebuild() {
     if (!key) {
         ++m_jobGen;
         m_searching = false;
+        m_runningKey.reset();
         m_shownKey.reset();
         m_results = {};
         AppSession *s = session();
@@ -170,7 +171,13 @@ void SearchScreenState::rebuild() {
             return;
         }
     }
+    // The same input is being worked out already: let that search end.
+    if (m_searching && m_runningKey && *m_runningKey == *key) {
+        emit changed();
+        return;
+    }
     m_searching = true;
+    m_runningKey = key;
     const int g = ++m_jobGen;
     runDetached(runSearch(*key, g), QStringLiteral("search"));
     // The search may have ended without a pause; otherwise the cards of the
@@ -243,6 +250,7 @@ QCoro::Task<> SearchScreenState::runSearch(Key key, int generation) {
 
 void SearchScreenState::applyResult(const Key &key, const SearchResult &result) {
     m_shownKey = key;
+    m_runningKey.reset();
     m_results = result;
     m_searching = false;
     applyCards();

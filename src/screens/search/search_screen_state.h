@@ -142,7 +142,7 @@ private:
     int m_searchGen = 0;
     Timer m_debounce;
     // The search shown and the one being worked out.
-    std::optional<Key> m_shownKey;
+    std::optional<Key> m_shownKey, m_runningKey;
     SearchResult m_results;
     bool m_searching = false;
     int m_jobGen = 0;

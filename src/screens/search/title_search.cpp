@@ -100,12 +100,6 @@ QCoro::Task<TitleIndexPtr> indexOf(std::shared_ptr<const std::vector<T>> list) {
     done->set();
     co_return built;
 }
-
-template <typename T>
-TitleIndexPtr readyOf(const std::shared_ptr<const std::vector<T>> &list) {
-    const IndexSlot<T> &slot = slotOf<T>();
-    return list && sameList(slot, list) ? slot.index : nullptr;
-}
 } // namespace
 
 void FoldedColumn::reserve(qsizetype items, qsizetype chars) {
@@ -142,8 +136,6 @@ bool FoldedColumn::contains(int item, QStringView needle) const {
 
 QCoro::Task<TitleIndexPtr> titleIndexOf(VodList list) { return indexOf<VodItem>(std::move(list)); }
 QCoro::Task<TitleIndexPtr> titleIndexOf(SeriesList list) { return indexOf<SeriesItem>(std::move(list)); }
-TitleIndexPtr readyTitleIndex(const VodList &list) { return readyOf<VodItem>(list); }
-TitleIndexPtr readyTitleIndex(const SeriesList &list) { return readyOf<SeriesItem>(list); }
 
 QString personNeedle(const QString &query) { return withoutSpaces(personQuery(query)); }
 

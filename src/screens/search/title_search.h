@@ -51,9 +51,6 @@ using TitleIndexPtr = std::shared_ptr<const TitleIndex>;
 // until that list is gone.
 QCoro::Task<TitleIndexPtr> titleIndexOf(VodList list);
 QCoro::Task<TitleIndexPtr> titleIndexOf(SeriesList list);
-// The index when it is built already, else null.
-TitleIndexPtr readyTitleIndex(const VodList &list);
-TitleIndexPtr readyTitleIndex(const SeriesList &list);
 
 // The titles of one index whose folded name holds `title` or whose people
 // hold `person` (only when longer than 2), in list order, without caps.
