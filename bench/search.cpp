@@ -13,6 +13,7 @@
 #include "base/kv_store.h"
 #include "base/platform_info.h"
 #include "base/tasks.h"
+#include "panel/home_shelf.h"
 #include "prefs/app_prefs.h"
 #include "provider/related_titles.h"
 #include "provider/titles.h"
@@ -119,11 +120,24 @@ int main(int argc, char **argv) {
         fail("the catalogue did not settle");
     figure("search_titles", double(catalog->vodCount() + catalog->seriesCount()), "titles");
     figure("search_channels", double(catalog->liveCount()), "channels");
-    // Home, beneath every section screen, has built the grouped channels already.
+    // Home, beneath every section screen, has built the grouped channels and
+    // the shelves the trending cards come from already.
     if (!session.liveBuild()) fail("no live build");
+    const TmdbFeatured featured = session.featured();
+    if (!spinUntil([&] {
+            const bool movies = shelfOf(catalog->vod(), catalog->vodCats(), featured.movies, kMovieShelfSpec, &app, {})
+                                    .has_value();
+            const bool series = shelfOf(catalog->series(), catalog->seriesCats(), featured.series, kSeriesShelfSpec,
+                                        &app, {})
+                                    .has_value();
+            return movies && series;
+        }))
+        fail("the shelves did not fill");
     const QStringList words = wordsOf(*catalog->vod(), 9);
     if (words.size() < 3) fail("no words to type");
 
+    const char *phase = "opening";
+    SearchScreenState state;
     // The longest gap between ticks of a 1 ms timer.
     QElapsedTimer clock;
     qint64 last = 0, maxGapNs = 0;
@@ -132,6 +146,8 @@ int main(int argc, char **argv) {
     meter.setInterval(1);
     QObject::connect(&meter, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        if (qEnvironmentVariableIsSet("QUNO_BENCH_GAPS") && now - last > 10000000)
+            std::fprintf(stderr, "gap %.1f ms while %s\n", double(now - last) / 1e6, phase);
         maxGapNs = std::max(maxGapNs, now - last);
         last = now;
     });
@@ -141,23 +157,27 @@ int main(int argc, char **argv) {
         last = now;
     };
 
-    SearchScreenState state;
+    // The screen opens (its trending cards), then searches.
     clock.start();
     meter.start();
     state.setSession(&session);
     tick();
+
     std::vector<double> keystrokes, naive;
     int found = 0;
     for (const QString &word : words) {
+        phase = "searching three letters";
         state.submit(word.left(3));
         tick();
         if (!spinUntil([&] { return !state.searching(); })) fail("the search did not end");
         // Let the three-letter query's person search answer first.
         QElapsedTimer settle;
         settle.start();
+        phase = "waiting";
         spinUntil([&] { return settle.elapsed() > 50; });
         QElapsedTimer t;
         t.start();
+        phase = "typing the fourth";
         state.submit(word);
         tick();
         if (!spinUntil([&] { return !state.searching(); })) fail("the search did not end");
@@ -166,12 +186,14 @@ int main(int argc, char **argv) {
     }
     meter.stop();
     tick();
+    int naiveFound = 0;
     for (const QString &word : words) {
         QElapsedTimer t;
         t.start();
-        found += naiveWalk(*catalog, word) > 0 ? 0 : 1;
+        naiveFound += naiveWalk(*catalog, word);
         naive.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    if (naiveFound < found) fail("the plain walk found less than the capped search");
     const double indexed = median(keystrokes), plain = median(naive);
     figure("search_results", double(found), "results");
     figure("search_keystroke_ms", indexed, "ms");

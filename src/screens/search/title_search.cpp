@@ -6,16 +6,35 @@
 #include "provider/titles.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 // Not a character of any folded text: no match can run across it.
 constexpr char16_t kSeparator = u'\uFFFF';
-constexpr qint64 kSliceNs = 9 * 1000000;
-// Items scanned between looks at the slice's time.
-constexpr int kScanRun = 16384;
-constexpr int kCheckRun = 1024;
+// Short slices: a timer that came due during one may wait for the next.
+constexpr qint64 kSliceNs = 6 * 1000000;
+// Items worked between looks at the slice's time.
+constexpr int kScanRun = 512;
+constexpr int kCheckRun = 512;
+constexpr size_t kBuildRun = 16;
+
+std::u16string_view viewOf(QStringView text) {
+    return {reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())};
+}
+
+// Lets the event loop run what came due during a slice. Measured here: after
+// one turn (a posted call or a zero timer) a timer that came due during the
+// slice still waited for the next slice, so a slice ends with two turns.
+QCoro::Task<> nextTurn() {
+    for (int i = 0; i < 2; ++i) {
+        Latch latch;
+        QTimer::singleShot(0, &latch, [&latch] { latch.set(); });
+        co_await latch;
+    }
+}
 
 QString withoutSpaces(QString text) {
     text.remove(u' ');
@@ -56,11 +75,30 @@ const QString &nameOf(const SeriesItem &s) { return s.name; }
 
 template <typename T>
 QCoro::Task<TitleIndexPtr> buildIndex(std::shared_ptr<const std::vector<T>> list) {
+    // Begun on the next turn: the search that asked returns to the loop first.
+    co_await nextTurn();
     auto index = std::make_shared<TitleIndex>();
     const std::vector<T> &items = *list;
-    index->titles.reserve(qsizetype(items.size()), qsizetype(items.size()) * 32);
-    index->people.reserve(qsizetype(items.size()), qsizetype(items.size()) * 48);
     Slice slice;
+    // Room for everything first: growing a buffer or a hash of this size
+    // copies it whole, longer than a slice.
+    qsizetype names = 0, people = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        names += nameOf(items[i]).size() + 1;
+        people += items[i].cast.size() + items[i].director.size() + 2;
+        if (i % 4096 == 4095 && slice.due()) {
+            co_await nextTurn();
+            slice.restart();
+        }
+    }
+    index->titles.reserve(qsizetype(items.size()), names);
+    index->people.reserve(qsizetype(items.size()), people);
+    co_await nextTurn();
+    slice.restart();
+    index->byTmdb.reserve(qsizetype(items.size()));
+    index->byKey.reserve(qsizetype(items.size()));
+    co_await nextTurn();
+    slice.restart();
     for (size_t i = 0; i < items.size(); ++i) {
         const T &item = items[i];
         index->titles.append(foldText(nameOf(item)));
@@ -68,8 +106,8 @@ QCoro::Task<TitleIndexPtr> buildIndex(std::shared_ptr<const std::vector<T>> list
         else index->people.append(withoutSpaces(foldText(QString(item.cast + u',' + item.director))));
         if (!item.tmdbId.isEmpty()) index->byTmdb[item.tmdbId].push_back(int(i));
         else if (item.year > 0) index->byKey[item.matchKey()].push_back(int(i));
-        if (i % 256 == 255 && slice.due()) {
-            co_await yieldToLoop();
+        if (i % kBuildRun == kBuildRun - 1 && slice.due()) {
+            co_await nextTurn();
             slice.restart();
         }
     }
@@ -81,7 +119,11 @@ QCoro::Task<TitleIndexPtr> indexOf(std::shared_ptr<const std::vector<T>> list) {
     if (!list) co_return {};
     IndexSlot<T> &slot = slotOf<T>();
     while (true) {
-        if (sameList(slot, list) && slot.index) co_return slot.index;
+        if (sameList(slot, list) && slot.index) {
+            // A copy: GCC 12 moves out of what co_return names.
+            TitleIndexPtr kept = slot.index;
+            co_return kept;
+        }
         if (!slot.building) break;
         // Another list's or this list's build is running: wait for it, then look again.
         const std::shared_ptr<Latch> running = slot.building;
@@ -115,23 +157,26 @@ void FoldedColumn::append(QStringView text) {
 
 void FoldedColumn::scan(QStringView needle, int from, int to, std::vector<int> &out) const {
     if (needle.isEmpty() || from >= to) return;
-    const qsizetype end = to < size() ? m_start[size_t(to)] : m_text.size();
-    const QStringView all = QStringView(m_text).first(end);
-    qsizetype pos = m_start[size_t(from)];
+    // The standard search looks for the first character and compares the
+    // rest, which on these short texts is several times quicker than a
+    // rolling hash.
+    const size_t end = size_t(to < size() ? m_start[size_t(to)] : m_text.size());
+    const std::u16string_view all = viewOf(QStringView(m_text).first(qsizetype(end)));
+    const std::u16string_view what = viewOf(needle);
+    size_t pos = size_t(m_start[size_t(from)]);
     while (pos < end) {
-        const qsizetype at = all.indexOf(needle, pos);
-        if (at < 0) return;
-        const auto next = std::upper_bound(m_start.begin(), m_start.end(), at);
-        const int item = int(next - m_start.begin()) - 1;
-        out.push_back(item);
-        pos = next == m_start.end() ? end : *next;
+        const size_t at = all.find(what, pos);
+        if (at == std::u16string_view::npos) return;
+        const auto next = std::upper_bound(m_start.begin(), m_start.end(), qsizetype(at));
+        out.push_back(int(next - m_start.begin()) - 1);
+        pos = next == m_start.end() ? end : size_t(*next);
     }
 }
 
 bool FoldedColumn::contains(int item, QStringView needle) const {
     const qsizetype start = m_start[size_t(item)];
     const qsizetype end = size_t(item + 1) < m_start.size() ? m_start[size_t(item) + 1] : m_text.size();
-    return QStringView(m_text).sliced(start, end - start - 1).contains(needle);
+    return viewOf(QStringView(m_text).sliced(start, end - start - 1)).find(viewOf(needle)) != std::u16string_view::npos;
 }
 
 QCoro::Task<TitleIndexPtr> titleIndexOf(VodList list) { return indexOf<VodItem>(std::move(list)); }
@@ -160,14 +205,19 @@ QCoro::Task<TextMatchPtr> textMatch(TitleIndexPtr index, QString title, QString 
             if (index->titles.contains(item, title) || (people && index->people.contains(item, person)))
                 out->items.push_back(item);
             if (++n % kCheckRun == 0 && slice.due()) {
-                co_await yieldToLoop();
+                co_await nextTurn();
                 if (!current()) co_return {};
                 slice.restart();
             }
         }
         co_return out;
     }
-    std::vector<int> byTitle, byPeople, run;
+    // A whole scan takes several slices: the work before it (the other kind's
+    // scan) ends its own slice here.
+    co_await nextTurn();
+    if (!current()) co_return {};
+    slice.restart();
+    std::vector<int> byTitle, byPeople;
     const int total = index->titles.size();
     for (int from = 0; from < total; from += kScanRun) {
         const int to = std::min(total, from + kScanRun);
@@ -178,7 +228,7 @@ QCoro::Task<TextMatchPtr> textMatch(TitleIndexPtr index, QString title, QString 
         std::set_union(byTitle.begin(), byTitle.end(), byPeople.begin(), byPeople.end(),
                        std::back_inserter(out->items));
         if (slice.due()) {
-            co_await yieldToLoop();
+            co_await nextTurn();
             if (!current()) co_return {};
             slice.restart();
         }
@@ -260,7 +310,7 @@ QCoro::Task<LiveIndexPtr> liveIndexOf(LiveBuildPtr build, QSet<QString> blocked,
             out->groups.push_back(g);
             out->names.append(foldText(g->name));
             if (++n % 256 == 0 && slice.due()) {
-                co_await yieldToLoop();
+                co_await nextTurn();
                 if (!current()) co_return {};
                 slice.restart();
             }
