@@ -7,6 +7,7 @@
 
 #include "app_screens.h"
 #include "base/app_log.h"
+#include "base/tasks.h"
 #include "provider/titles.h"
 #include "screens/mylist/my_list_state.h"
 #include "screens/search/search_screen_state.h"
@@ -16,6 +17,7 @@
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
+#include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
 
 #include <QDir>
@@ -225,6 +227,18 @@ private slots:
         QCOMPARE(routes->top()->name(), QString("search"));
         back(w);
         QVERIFY(until([&] { return routes->depth() == homeDepth; }));
+
+        // Opened with a query (a name on a details page): searched at once, channels first.
+        AppSession &session = run.app->session();
+        const LiveBuildPtr build = session.liveBuild();
+        QVERIFY(build && !build->categoryOrder.isEmpty());
+        const QString channel = build->byCategory.value(build->categoryOrder.first()).first()->name;
+        runDetached(openSearch(w.contentItem(), channel), "test");
+        auto *opened = run.topState<SearchScreenState>("search");
+        QVERIFY(opened);
+        QCOMPARE(opened->text(), channel);
+        QVERIFY(until([&] { return !opened->searching() && opened->liveCards()->count() > 0; }, 5000));
+        shot(w, "search_live");
     }
 
     void myListShowsFavouritesFiltersAndOpens() {
