@@ -7,8 +7,10 @@
 #include "screens/entry/update_host.h"
 #include "screens/live/live_screen.h"
 #include "screens/movies/movie_details_screen.h"
+#include "screens/mylist/my_list_screen.h"
 #include "screens/series/series_details_screen.h"
 #include "screens/playback/player_screen.h"
+#include "screens/search/search_screen.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
@@ -28,6 +30,8 @@ inline void registerAppScreens(AppSession &session) {
     installLiveScreen(session);
     installMovieDetails(session);
     installSeriesDetails(session);
+    installSearchScreen(session);
+    installMyListScreen(session);
 }
 
 inline void wireRunningApp(RunningApp &app) {
