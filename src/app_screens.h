@@ -9,6 +9,7 @@
 #include "screens/movies/movie_details_screen.h"
 #include "screens/series/series_details_screen.h"
 #include "screens/playback/player_screen.h"
+#include "screens/vod/vod_screen.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
@@ -28,6 +29,7 @@ inline void registerAppScreens(AppSession &session) {
     installLiveScreen(session);
     installMovieDetails(session);
     installSeriesDetails(session);
+    installVodScreens();
 }
 
 inline void wireRunningApp(RunningApp &app) {

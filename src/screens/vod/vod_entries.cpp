@@ -1,0 +1,236 @@
+#include "screens/vod/vod_entries.h"
+
+#include "base/clock.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+VodEntry movieEntry(const VodItem &m) {
+    VodEntry e;
+    e.id = m.streamId;
+    e.title = m.name;
+    e.poster = m.icon;
+    e.rating = m.rating;
+    e.categoryId = m.categoryId;
+    e.added = m.added;
+    e.cast = m.cast;
+    e.director = m.director;
+    e.tmdbId = m.tmdbId;
+    e.year = m.year;
+    e.movie = &m;
+    return e;
+}
+
+VodEntry seriesEntry(const SeriesItem &s) {
+    VodEntry e;
+    e.id = s.seriesId;
+    e.title = s.name;
+    e.poster = s.cover;
+    e.rating = s.rating;
+    e.categoryId = s.categoryId;
+    e.added = s.added > 0 ? s.added : s.lastModified;
+    e.cast = s.cast;
+    e.director = s.director;
+    e.tmdbId = s.tmdbId;
+    e.year = s.year;
+    e.plot = s.plot;
+    e.backdrop = s.backdropPath;
+    e.series = &s;
+    return e;
+}
+
+VodOrderKey vodOrderKey(const Catalog &catalog, const QString &kind, CatalogOrder order) {
+    VodOrderKey k;
+    k.catalog = &catalog;
+    k.kind = kind;
+    k.order = order;
+    if (kind == u"movie") k.list = catalog.vod();
+    else k.list = catalog.series();
+    return k;
+}
+
+namespace {
+const std::vector<VodItem> *moviesOf(const VodOrderKey &key) {
+    return key.kind == u"movie" ? static_cast<const std::vector<VodItem> *>(key.list.get()) : nullptr;
+}
+const std::vector<SeriesItem> *seriesOf(const VodOrderKey &key) {
+    return key.kind == u"movie" ? nullptr : static_cast<const std::vector<SeriesItem> *>(key.list.get());
+}
+
+std::map<QString, VodOrderedPtr> &cache() {
+    static std::map<QString, VodOrderedPtr> c;
+    return c;
+}
+
+// The sort keys of the entries: folded titles or dates.
+struct SortKeys {
+    CatalogOrder order;
+    std::vector<QString> titles;
+    std::vector<qint64> dates;
+
+    // Strictly before, as orderCatalog orders.
+    bool less(std::size_t a, std::size_t b) const {
+        if (order == CatalogOrder::alphabetical) return titles[a] < titles[b];
+        const qint64 da = dates[a], db = dates[b];
+        const bool ka = da > 0, kb = db > 0;
+        if (ka != kb) return ka;
+        if (!ka) return false;
+        return order == CatalogOrder::newest ? da > db : da < db;
+    }
+};
+
+// The record from entries in catalogue order and the sorted positions.
+std::shared_ptr<VodOrdered> recordOf(const VodOrderKey &key) {
+    auto r = std::make_shared<VodOrdered>();
+    r->key = key;
+    return r;
+}
+
+void groupOne(VodOrdered &r, std::size_t i) {
+    const VodEntry &e = r.all[i];
+    r.allPtrs.push_back(&e);
+    r.byCategory[e.categoryId].push_back(&e);
+    if (!r.placeOf.contains(e.id)) r.placeOf.insert(e.id, qsizetype(i));
+}
+
+void group(VodOrdered &r) {
+    r.allPtrs.reserve(r.all.size());
+    r.placeOf.reserve(qsizetype(r.all.size()));
+    for (std::size_t i = 0; i < r.all.size(); ++i) groupOne(r, i);
+}
+
+struct Stopwatch {
+    QElapsedTimer t;
+    Stopwatch() { t.start(); }
+    bool due() const { return t.nsecsElapsed() >= kVodSliceNs; }
+    void restart() { t.restart(); }
+};
+} // namespace
+
+qsizetype vodItemCount(const VodOrderKey &key) {
+    if (const auto *m = moviesOf(key)) return qsizetype(m->size());
+    if (const auto *s = seriesOf(key)) return qsizetype(s->size());
+    return 0;
+}
+
+VodOrderedPtr vodOrderedFor(const QString &kind) {
+    const auto it = cache().find(kind);
+    return it == cache().end() ? nullptr : it->second;
+}
+
+void storeVodOrdered(const QString &kind, VodOrderedPtr record) { cache()[kind] = std::move(record); }
+
+void clearVodOrderedCache() { cache().clear(); }
+
+VodOrderedPtr orderVodNow(const VodOrderKey &key) {
+    std::vector<VodEntry> built;
+    if (const auto *m = moviesOf(key)) {
+        built.reserve(m->size());
+        for (const VodItem &i : *m) built.push_back(movieEntry(i));
+    } else if (const auto *s = seriesOf(key)) {
+        built.reserve(s->size());
+        for (const SeriesItem &i : *s) built.push_back(seriesEntry(i));
+    }
+    std::vector<std::size_t> pos(built.size());
+    std::iota(pos.begin(), pos.end(), std::size_t(0));
+    const std::vector<std::size_t> sorted = orderCatalog(
+        pos, key.order, [&](std::size_t i) { return built[i].added; }, [&](std::size_t i) { return built[i].title; });
+    auto r = recordOf(key);
+    r->all.reserve(built.size());
+    for (std::size_t p : sorted) r->all.push_back(std::move(built[p]));
+    group(*r);
+    return r;
+}
+
+QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()> goOn) {
+    Stopwatch watch;
+    // Entries one by one, in catalogue order.
+    std::vector<VodEntry> built;
+    const auto *movies = moviesOf(key);
+    const auto *series = seriesOf(key);
+    const std::size_t n = movies ? movies->size() : series ? series->size() : 0;
+    built.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        built.push_back(movies ? movieEntry((*movies)[i]) : seriesEntry((*series)[i]));
+        if (watch.due()) {
+            co_await yieldToLoop();
+            if (!goOn()) co_return VodOrderedPtr();
+            watch.restart();
+        }
+    }
+    co_await yieldToLoop();
+    if (!goOn()) co_return VodOrderedPtr();
+    watch.restart();
+
+    // The keys, then a stable merge sort over positions: runs sorted whole,
+    // then merged pairwise, each step checking the watch.
+    SortKeys keys;
+    keys.order = key.order;
+    if (key.order == CatalogOrder::alphabetical) {
+        keys.titles.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            keys.titles.push_back(foldText(built[i].title));
+            if (watch.due()) {
+                co_await yieldToLoop();
+                if (!goOn()) co_return VodOrderedPtr();
+                watch.restart();
+            }
+        }
+    } else {
+        keys.dates.reserve(n);
+        for (const VodEntry &e : built) keys.dates.push_back(e.added);
+    }
+    std::vector<std::size_t> pos(n), buffer(n);
+    std::iota(pos.begin(), pos.end(), std::size_t(0));
+    const SortKeys *k = &keys;
+    const auto less = [k](std::size_t a, std::size_t b) { return k->less(a, b); };
+    constexpr std::size_t kRun = 1024;
+    for (std::size_t at = 0; at < n; at += kRun) {
+        std::stable_sort(pos.begin() + qsizetype(at), pos.begin() + qsizetype(std::min(n, at + kRun)), less);
+        if (watch.due()) {
+            co_await yieldToLoop();
+            if (!goOn()) co_return VodOrderedPtr();
+            watch.restart();
+        }
+    }
+    for (std::size_t width = kRun; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+            std::size_t i = lo, j = mid, out = lo;
+            while (i < mid || j < hi) {
+                // Equal keys: the left run first, so the catalogue order holds.
+                if (j >= hi || (i < mid && !keys.less(pos[j], pos[i]))) buffer[out++] = pos[i++];
+                else buffer[out++] = pos[j++];
+                if ((out & 1023) == 0 && watch.due()) {
+                    co_await yieldToLoop();
+                    if (!goOn()) co_return VodOrderedPtr();
+                    watch.restart();
+                }
+            }
+        }
+        pos.swap(buffer);
+    }
+
+    auto r = recordOf(key);
+    r->all.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        r->all.push_back(std::move(built[pos[i]]));
+        if ((i & 1023) == 0 && watch.due()) {
+            co_await yieldToLoop();
+            if (!goOn()) co_return VodOrderedPtr();
+            watch.restart();
+        }
+    }
+    r->allPtrs.reserve(n);
+    r->placeOf.reserve(qsizetype(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        groupOne(*r, i);
+        if ((i & 255) == 0 && watch.due()) {
+            co_await yieldToLoop();
+            if (!goOn()) co_return VodOrderedPtr();
+            watch.restart();
+        }
+    }
+    co_return r;
+}
