@@ -232,5 +232,15 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
             watch.restart();
         }
     }
+    // The folded titles and the emptied entries go in slices too: freeing
+    // them at once would block.
+    while (!keys.titles.empty() || !built.empty()) {
+        if (!keys.titles.empty()) keys.titles.pop_back();
+        if (!built.empty()) built.pop_back();
+        if (((keys.titles.size() + built.size()) & 1023) == 0 && watch.due()) {
+            co_await yieldToLoop();
+            watch.restart();
+        }
+    }
     co_return r;
 }

@@ -253,6 +253,10 @@ private slots:
         QTest::qWait(300);  // the preview settles on it
         RouteStack *routes = run.app->window().routes();
         const int depth = routes->depth();
+        QQuickItem *gridView = findItem(w.contentItem(), "vod-grid-view");
+        QVERIFY(gridView);
+        QTest::qWait(400);  // the reveal glide ends
+        const qreal scroll = gridView->property("contentY").toReal();
         key(w, Qt::Key_Return);
         QVERIFY(until([&] { return routes->depth() == depth + 1; }));
         QCOMPARE(routes->top()->name(), QString("movie"));
@@ -260,6 +264,7 @@ private slots:
         QVERIFY(until([&] { return routes->depth() == depth; }));
         QVERIFY(until([&] { return focusedName(w) == opened; }));
         QVERIFY(state->gridFocused());
+        QCOMPARE(gridView->property("contentY").toReal(), scroll);
 
         // Back in the grid: the chip; again: the screen goes.
         back(w);
@@ -268,6 +273,12 @@ private slots:
         QVERIFY(!state->focused());
         back(w);
         QVERIFY(until([&] { return routes->depth() == depth - 1; }));
+
+        // The series grid.
+        goSection(w.contentItem(), Section::home, Section::series);
+        QVERIFY(until([&] { return (state = gridState(w, "series")) != nullptr; }));
+        QVERIFY(until([&] { return !state->shown().empty(); }));
+        shot(w, "grids_series");
     }
 
     void seriesAndPhoneLayouts() {
