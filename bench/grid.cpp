@@ -5,7 +5,9 @@
 // with nothing ordered yet, until its first chip holds its posters (the
 // entries are built and sorted in slices meanwhile); grid_max_block_ms: the
 // longest gap of a 1 ms timer in that time; grid_chip_ms: the slowest switch
-// from one category chip to the next, until its posters are listed.
+// from one category chip to the next, until its posters are listed;
+// grid_search_ms: the first three-letter search, until its results are listed
+// (the titles are folded for searching in slices meanwhile).
 // QUNO_BENCH_SMALL runs it on the small catalogue.
 
 #include "base/app_log.h"
@@ -132,6 +134,14 @@ int main(int argc, char **argv) {
     }
     figure("grid_chips", double(std::min<qsizetype>(keys.size(), 12)), "chips");
     figure("grid_chip_ms", slowest, "ms");
+
+    // A search over every movie (no person credits: the panel has none).
+    QElapsedTimer t;
+    t.start();
+    state.runSearch(QStringLiteral("the"));
+    if (!spinUntil([&] { return !state.folding(); })) fail("the search never ended");
+    figure("grid_search_ms", double(t.nsecsElapsed()) / 1e6, "ms");
+    figure("grid_search_results", double(state.shown().size()), "titles");
     state.dispose();
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "screens/vod/vod_entries.h"
 
 #include "base/clock.h"
+#include "provider/related_titles.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <numeric>
 
@@ -67,11 +69,28 @@ std::map<QString, VodOrderedPtr> &cache() {
 struct SortKeys {
     CatalogOrder order;
     std::vector<QString> titles;
+    // The first 8 code units of each title, packed so that comparing two
+    // prefixes orders as comparing the titles does; only equal prefixes
+    // read the titles themselves.
+    std::vector<std::array<quint64, 2>> prefixes;
     std::vector<qint64> dates;
+
+    void addTitle(QString folded) {
+        std::array<quint64, 2> p{0, 0};
+        for (qsizetype k = 0; k < 8; ++k) {
+            const quint64 u = k < folded.size() ? folded.at(k).unicode() : 0;
+            p[size_t(k / 4)] |= u << (16 * (3 - k % 4));
+        }
+        prefixes.push_back(p);
+        titles.push_back(std::move(folded));
+    }
 
     // Strictly before, as orderCatalog orders.
     bool less(std::size_t a, std::size_t b) const {
-        if (order == CatalogOrder::alphabetical) return titles[a] < titles[b];
+        if (order == CatalogOrder::alphabetical) {
+            if (prefixes[a] != prefixes[b]) return prefixes[a] < prefixes[b];
+            return titles[a] < titles[b];
+        }
         const qint64 da = dates[a], db = dates[b];
         const bool ka = da > 0, kb = db > 0;
         if (ka != kb) return ka;
@@ -169,8 +188,9 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
     keys.order = key.order;
     if (key.order == CatalogOrder::alphabetical) {
         keys.titles.reserve(n);
+        keys.prefixes.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            keys.titles.push_back(foldText(built[i].title));
+            keys.addTitle(foldText(built[i].title));
             if (watch.due()) {
                 co_await yieldToLoop();
                 if (!goOn()) co_return VodOrderedPtr();
@@ -243,4 +263,55 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
         }
     }
     co_return r;
+}
+
+QString vodFoldedPeople(const QString &cast, const QString &director) {
+    QString t = foldText(QString(cast + u',' + director));
+    t.remove(u' ');
+    return t;
+}
+
+VodTextQuery::VodTextQuery(const QString &query) : title(foldText(query)), person(personQuery(query)) {
+    person.remove(u' ');
+    if (person.size() <= 2) person.clear();
+}
+
+bool VodTextQuery::matches(const QString &foldedTitle, const QString &foldedPeople) const {
+    if (foldedTitle.contains(title)) return true;
+    return !person.isEmpty() && foldedPeople.contains(person);
+}
+
+namespace {
+void addTexts(VodSearchTexts &t, const VodEntry &e) {
+    t.titles.push_back(foldText(e.title));
+    t.people.push_back(vodFoldedPeople(e.cast, e.director));
+}
+} // namespace
+
+std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record) {
+    auto t = std::make_shared<VodSearchTexts>();
+    t->titles.reserve(record.all.size());
+    t->people.reserve(record.all.size());
+    for (const VodEntry &e : record.all) addTexts(*t, e);
+    return t;
+}
+
+QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsSliced(VodOrderedPtr record,
+                                                                        std::function<bool()> goOn) {
+    Stopwatch watch;
+    auto t = std::make_shared<VodSearchTexts>();
+    t->titles.reserve(record->all.size());
+    t->people.reserve(record->all.size());
+    for (const VodEntry &e : record->all) {
+        addTexts(*t, e);
+        if (watch.due()) {
+            co_await yieldToLoop();
+            if (!goOn()) co_return std::shared_ptr<const VodSearchTexts>();
+            watch.restart();
+        }
+    }
+    // Never done within the call that started it: its caller is a rebuild.
+    co_await yieldToLoop();
+    if (!goOn()) co_return std::shared_ptr<const VodSearchTexts>();
+    co_return t;
 }

@@ -64,6 +64,23 @@ VodOrderKey vodOrderKey(const Catalog &catalog, const QString &kind, CatalogOrde
 // Items in the kind's list of the key.
 qsizetype vodItemCount(const VodOrderKey &key);
 
+// The folded texts of a record's entries, in the order of `all`, so that a
+// search folds only its query.
+struct VodSearchTexts {
+    std::vector<QString> titles;  // foldText(title)
+    std::vector<QString> people;  // cast and director folded, without spaces
+};
+
+// A search text prepared once and matched against many entries, with the
+// outcome of matchesCatalogText.
+struct VodTextQuery {
+    explicit VodTextQuery(const QString &query);
+    bool matches(const QString &foldedTitle, const QString &foldedPeople) const;
+    QString title;
+    QString person;  // empty when too short to search people
+};
+QString vodFoldedPeople(const QString &cast, const QString &director);
+
 struct VodOrdered {
     VodOrderKey key;
     std::vector<VodEntry> all;  // in the order
@@ -72,6 +89,8 @@ struct VodOrdered {
     // Place in `all` of each id (its first entry), so that the recent and
     // favourite chips look titles up instead of walking every entry.
     QHash<QString, qsizetype> placeOf;
+    // Made on the first search (main loop only).
+    mutable std::shared_ptr<const VodSearchTexts> searchTexts;
 };
 using VodOrderedPtr = std::shared_ptr<const VodOrdered>;
 
@@ -89,3 +108,8 @@ VodOrderedPtr orderVodNow(const VodOrderKey &key);
 // Builds and sorts in slices, yielding to the loop whenever a slice has run
 // 9 ms; `goOn` is asked after every yield and stops the work (none then).
 QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()> goOn);
+
+// The record's search texts, at once or in slices like the ordering.
+std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record);
+QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsSliced(VodOrderedPtr record,
+                                                                        std::function<bool()> goOn);

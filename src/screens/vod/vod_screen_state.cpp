@@ -134,6 +134,20 @@ QCoro::Task<> VodScreenState::orderLater(VodOrderKey key) {
     emit orderingDone();
 }
 
+QCoro::Task<> VodScreenState::foldLater(VodOrderedPtr record) {
+    if (m_folding == record.get()) co_return;
+    m_folding = record.get();
+    const QPointer<VodScreenState> self(this);
+    const std::shared_ptr<bool> alive = m_alive;
+    const VodOrdered *mine = record.get();
+    std::function<bool()> goOn = [self, alive, mine] { return self && *alive && self->m_folding == mine; };
+    std::shared_ptr<const VodSearchTexts> texts = co_await vodSearchTextsSliced(record, goOn);
+    if (!texts || !goOn()) co_return;
+    record->searchTexts = texts;
+    m_folding = nullptr;
+    rebuild();
+}
+
 // ---- the chip's entries ----
 
 std::vector<Category> VodScreenState::visibleCats() const {
@@ -208,11 +222,22 @@ VodEntries VodScreenState::itemsOf(const QString &key, const QSet<QString> &bloc
         if (folded.isEmpty()) return {};
         const SearchMemoKey memoKey{folded, m_record.get(), joinedSorted(blocked), m_creditsGen};
         if (m_searchMemoKey && *m_searchMemoKey == memoKey) return m_searchMemo;
+        if (!m_record->searchTexts) {
+            if (qsizetype(m_record->all.size()) > kVodSliceAbove) {
+                runDetached(foldLater(m_record), QStringLiteral("grid search"));
+                return {};
+            }
+            m_record->searchTexts = vodSearchTextsNow(*m_record);
+        }
+        const VodSearchTexts &texts = *m_record->searchTexts;
+        const VodTextQuery query(folded);
+        const bool people = !m_credits.isEmpty();
         VodEntries out;
-        for (const VodEntry *e : m_record->allPtrs) {
+        for (size_t i = 0; i < m_record->allPtrs.size(); ++i) {
+            const VodEntry *e = m_record->allPtrs[i];
             if (blocked.contains(e->categoryId)) continue;
-            if (matchesCatalogText(folded, e->title, e->cast, e->director) ||
-                m_credits.matches(m_kind, e->tmdbId, e->title, e->year, e->matchKey()))
+            if (query.matches(texts.titles[i], texts.people[i]) ||
+                (people && m_credits.matches(m_kind, e->tmdbId, e->title, e->year, e->matchKey())))
                 out.push_back(e);
         }
         m_searchMemoKey = memoKey;
@@ -275,7 +300,7 @@ void VodScreenState::rebuild() {
     currentClient();
     m_record = all(catalog);
     const bool partPending = catalog.pending().contains(part());
-    m_loading = partPending || ordering();
+    if (m_folding && m_folding != m_record.get()) m_folding = nullptr;
     m_failed = catalog.failed().contains(part());
     m_cats = visibleCats();
     const QSet<QString> blockedIds = blocked();
@@ -304,6 +329,7 @@ void VodScreenState::rebuild() {
         }
         items = m_filterMemo;
     }
+    m_loading = partPending || ordering() || folding();
     m_chipLabel = labelOf(m_shownKey, m_cats);
     m_chips.setChips(chipsOf(m_cats));
     m_posters.setEntries(std::move(items), m_record);
@@ -639,4 +665,5 @@ void VodScreenState::dispose() {
     m_textDebounce.reset();
     m_focusDebounce.reset();
     m_ordering.reset();
+    m_folding = nullptr;
 }

@@ -95,6 +95,8 @@ public:
     QString sortLabel() const;
     bool autofocusChip() const { return !m_picked && !ordering(); }
     bool ordering() const { return m_ordering.has_value(); }
+    // The search texts of a large list are being folded.
+    bool folding() const { return m_folding != nullptr; }
     bool phone() const { return m_phone; }
     void setPhone(bool on);
     bool tv() const;
@@ -169,6 +171,7 @@ private:
     const std::vector<Category> *categories() const;
     VodOrderedPtr all(const Catalog &catalog);
     QCoro::Task<> orderLater(VodOrderKey key);
+    QCoro::Task<> foldLater(VodOrderedPtr record);
     std::vector<Category> visibleCats() const;
     QSet<QString> blocked() const;
     VodEntries itemsOf(const QString &key, const QSet<QString> &blocked);
@@ -196,9 +199,9 @@ private:
     Timer m_focusDebounce;
     int m_previewTick = 0;
     bool m_retryFailed = false;
-    bool m_retrying = false;
     bool m_gridFocused = false;
     std::optional<VodOrderKey> m_ordering;
+    const VodOrdered *m_folding = nullptr;
     struct SearchMemoKey {
         QString folded;
         const void *all = nullptr;

@@ -250,7 +250,8 @@ private slots:
         key(w, Qt::Key_Down);
         const QString opened = poster(topIndex + cols);
         QVERIFY(until([&] { return focusedName(w) == opened; }));
-        QTest::qWait(300);  // the preview settles on it
+        // The preview panel follows the poster that kept the focus.
+        QVERIFY(until([&] { return state->preview().value("id").toString() == opened.mid(7); }));
         RouteStack *routes = run.app->window().routes();
         const int depth = routes->depth();
         QQuickItem *gridView = findItem(w.contentItem(), "vod-grid-view");

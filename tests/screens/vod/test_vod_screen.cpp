@@ -7,6 +7,7 @@
 #include "screens/vod/vod_screen_state.h"
 #include "session/session_fixture.h"
 #include "ui/kit/fake_dialogs.h"
+#include "provider/related_titles.h"
 #include "ui/kit/ui_strings.h"
 
 #include <QSignalSpy>
@@ -359,6 +360,44 @@ private slots:
         // An empty search on the results goes back to recent.
         g.state.runSearch("  ");
         QCOMPARE(g.state.shownKey(), QString("#recent"));
+    }
+
+    void preparedSearchMatchesAsTheCatalogueText_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("cast");
+        QTest::addColumn<QString>("director");
+        QTest::newRow("accents and case") << "CORACAO" << "Coração Valente" << "" << "";
+        QTest::newRow("cast without spaces") << "tomhanks" << "Big" << "Tom Hanks, Meg Ryan" << "";
+        QTest::newRow("director") << "spielberg" << "Jaws" << "" << "Steven Spielberg";
+        QTest::newRow("short person query") << "om" << "Big" << "Tom Hanks" << "";
+        QTest::newRow("no match") << "zzz" << "Big" << "Tom Hanks" << "Penny Marshall";
+        QTest::newRow("across the comma") << "hanks,penny" << "Big" << "Tom Hanks" << "Penny Marshall";
+    }
+    void preparedSearchMatchesAsTheCatalogueText() {
+        QFETCH(QString, query);
+        QFETCH(QString, title);
+        QFETCH(QString, cast);
+        QFETCH(QString, director);
+        const VodTextQuery q(query);
+        QCOMPARE(q.matches(foldText(title), vodFoldedPeople(cast, director)),
+                 matchesCatalogText(query, title, cast, director));
+    }
+
+    void searchOverALargeListFoldsInSlices() {
+        Grid g;
+        g.movies(manyMovies(2500));
+        g.open();
+        QVERIFY(g.untilOrdered());
+        g.state.runSearch("title 96");
+        QVERIFY(g.state.folding());
+        QVERIFY(g.state.loading());
+        QVERIFY(g.state.shown().empty());
+        QVERIFY(g.state.emptyText().isEmpty());  // the loading line stands there
+        QVERIFY(g.fx.until([&] { return !g.state.folding(); }));
+        QVERIFY(!g.state.loading());
+        QCOMPARE(g.state.shown().size(), size_t(25));  // every 97th title
+        for (const VodEntry *e : g.state.shown()) QCOMPARE(e->title, QString("Title 96"));
     }
 
     void filterDebounceAndItsTexts() {
