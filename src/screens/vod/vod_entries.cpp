@@ -1,7 +1,10 @@
 #include "screens/vod/vod_entries.h"
 
 #include "base/clock.h"
+#include "base/latch.h"
 #include "provider/related_titles.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -99,24 +102,35 @@ struct SortKeys {
     }
 };
 
-// The record from entries in catalogue order and the sorted positions.
 std::shared_ptr<VodOrdered> recordOf(const VodOrderKey &key) {
     auto r = std::make_shared<VodOrdered>();
     r->key = key;
     return r;
 }
 
-void groupOne(VodOrdered &r, std::size_t i) {
-    const VodEntry &e = r.all[i];
+// Appends the entry at catalogue position `p` as the next in the order.
+void groupOne(VodOrdered &r, std::size_t p) {
+    const VodEntry &e = r.all[p];
+    if (!r.placeOf.contains(e.id)) r.placeOf.insert(e.id, qsizetype(r.allPtrs.size()));
     r.allPtrs.push_back(&e);
     r.byCategory[e.categoryId].push_back(&e);
-    if (!r.placeOf.contains(e.id)) r.placeOf.insert(e.id, qsizetype(i));
 }
 
-void group(VodOrdered &r) {
+void group(VodOrdered &r, const std::vector<std::size_t> &order) {
     r.allPtrs.reserve(r.all.size());
     r.placeOf.reserve(qsizetype(r.all.size()));
-    for (std::size_t i = 0; i < r.all.size(); ++i) groupOne(r, i);
+    for (std::size_t p : order) groupOne(r, p);
+}
+
+// Gives the loop a turn through a zero timer: a posted event would resume the
+// work before the loop's due timers ran, so two slices could pass as one.
+QCoro::Task<> yieldSlice() {
+    Latch latch;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &latch, &Latch::set);
+    timer.start(0);
+    co_await latch;
 }
 
 struct Stopwatch {
@@ -156,9 +170,8 @@ VodOrderedPtr orderVodNow(const VodOrderKey &key) {
     const std::vector<std::size_t> sorted = orderCatalog(
         pos, key.order, [&](std::size_t i) { return built[i].added; }, [&](std::size_t i) { return built[i].title; });
     auto r = recordOf(key);
-    r->all.reserve(built.size());
-    for (std::size_t p : sorted) r->all.push_back(std::move(built[p]));
-    group(*r);
+    r->all = std::move(built);
+    group(*r, sorted);
     return r;
 }
 
@@ -173,12 +186,12 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
     for (std::size_t i = 0; i < n; ++i) {
         built.push_back(movies ? movieEntry((*movies)[i]) : seriesEntry((*series)[i]));
         if (watch.due()) {
-            co_await yieldToLoop();
+            co_await yieldSlice();
             if (!goOn()) co_return VodOrderedPtr();
             watch.restart();
         }
     }
-    co_await yieldToLoop();
+    co_await yieldSlice();
     if (!goOn()) co_return VodOrderedPtr();
     watch.restart();
 
@@ -192,7 +205,7 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
         for (std::size_t i = 0; i < n; ++i) {
             keys.addTitle(foldText(built[i].title));
             if (watch.due()) {
-                co_await yieldToLoop();
+                co_await yieldSlice();
                 if (!goOn()) co_return VodOrderedPtr();
                 watch.restart();
             }
@@ -209,7 +222,7 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
     for (std::size_t at = 0; at < n; at += kRun) {
         std::stable_sort(pos.begin() + qsizetype(at), pos.begin() + qsizetype(std::min(n, at + kRun)), less);
         if (watch.due()) {
-            co_await yieldToLoop();
+            co_await yieldSlice();
             if (!goOn()) co_return VodOrderedPtr();
             watch.restart();
         }
@@ -223,7 +236,7 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
                 if (j >= hi || (i < mid && !keys.less(pos[j], pos[i]))) buffer[out++] = pos[i++];
                 else buffer[out++] = pos[j++];
                 if ((out & 1023) == 0 && watch.due()) {
-                    co_await yieldToLoop();
+                    co_await yieldSlice();
                     if (!goOn()) co_return VodOrderedPtr();
                     watch.restart();
                 }
@@ -232,36 +245,30 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
         pos.swap(buffer);
     }
 
+    // The entries stay where they were built; the order is a list of pointers.
     auto r = recordOf(key);
-    r->all.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        r->all.push_back(std::move(built[pos[i]]));
-        if ((i & 1023) == 0 && watch.due()) {
-            co_await yieldToLoop();
-            if (!goOn()) co_return VodOrderedPtr();
-            watch.restart();
-        }
-    }
+    r->all = std::move(built);
     r->allPtrs.reserve(n);
     r->placeOf.reserve(qsizetype(n));
     for (std::size_t i = 0; i < n; ++i) {
-        groupOne(*r, i);
+        groupOne(*r, pos[i]);
         if ((i & 255) == 0 && watch.due()) {
-            co_await yieldToLoop();
+            co_await yieldSlice();
             if (!goOn()) co_return VodOrderedPtr();
             watch.restart();
         }
     }
-    // The folded titles and the emptied entries go in slices too: freeing
-    // them at once would block.
-    while (!keys.titles.empty() || !built.empty()) {
-        if (!keys.titles.empty()) keys.titles.pop_back();
-        if (!built.empty()) built.pop_back();
-        if (((keys.titles.size() + built.size()) & 1023) == 0 && watch.due()) {
-            co_await yieldToLoop();
+    // The folded titles go in slices too: freeing them at once would block.
+    while (!keys.titles.empty()) {
+        keys.titles.pop_back();
+        if ((keys.titles.size() & 1023) == 0 && watch.due()) {
+            co_await yieldSlice();
             watch.restart();
         }
     }
+    // The caller stores and shows the result in a turn of its own.
+    co_await yieldSlice();
+    if (!goOn()) co_return VodOrderedPtr();
     co_return r;
 }
 
@@ -290,9 +297,9 @@ void addTexts(VodSearchTexts &t, const VodEntry &e) {
 
 std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record) {
     auto t = std::make_shared<VodSearchTexts>();
-    t->titles.reserve(record.all.size());
-    t->people.reserve(record.all.size());
-    for (const VodEntry &e : record.all) addTexts(*t, e);
+    t->titles.reserve(record.allPtrs.size());
+    t->people.reserve(record.allPtrs.size());
+    for (const VodEntry *e : record.allPtrs) addTexts(*t, *e);
     return t;
 }
 
@@ -300,18 +307,18 @@ QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsSliced(VodOrder
                                                                         std::function<bool()> goOn) {
     Stopwatch watch;
     auto t = std::make_shared<VodSearchTexts>();
-    t->titles.reserve(record->all.size());
-    t->people.reserve(record->all.size());
-    for (const VodEntry &e : record->all) {
-        addTexts(*t, e);
+    t->titles.reserve(record->allPtrs.size());
+    t->people.reserve(record->allPtrs.size());
+    for (const VodEntry *e : record->allPtrs) {
+        addTexts(*t, *e);
         if (watch.due()) {
-            co_await yieldToLoop();
+            co_await yieldSlice();
             if (!goOn()) co_return std::shared_ptr<const VodSearchTexts>();
             watch.restart();
         }
     }
     // Never done within the call that started it: its caller is a rebuild.
-    co_await yieldToLoop();
+    co_await yieldSlice();
     if (!goOn()) co_return std::shared_ptr<const VodSearchTexts>();
     co_return t;
 }

@@ -64,7 +64,7 @@ VodOrderKey vodOrderKey(const Catalog &catalog, const QString &kind, CatalogOrde
 // Items in the kind's list of the key.
 qsizetype vodItemCount(const VodOrderKey &key);
 
-// The folded texts of a record's entries, in the order of `all`, so that a
+// The folded texts of a record's entries, in the order of `allPtrs`, so that a
 // search folds only its query.
 struct VodSearchTexts {
     std::vector<QString> titles;  // foldText(title)
@@ -83,10 +83,10 @@ QString vodFoldedPeople(const QString &cast, const QString &director);
 
 struct VodOrdered {
     VodOrderKey key;
-    std::vector<VodEntry> all;  // in the order
-    VodEntries allPtrs;         // the same, as pointers
+    std::vector<VodEntry> all;  // in catalogue order: where the entries live
+    VodEntries allPtrs;         // every entry in the chosen order
     QHash<QString, VodEntries> byCategory;
-    // Place in `all` of each id (its first entry), so that the recent and
+    // Place in `allPtrs` of each id (its first entry), so that the recent and
     // favourite chips look titles up instead of walking every entry.
     QHash<QString, qsizetype> placeOf;
     // Made on the first search (main loop only).

@@ -223,7 +223,7 @@ VodEntries VodScreenState::itemsOf(const QString &key, const QSet<QString> &bloc
         const SearchMemoKey memoKey{folded, m_record.get(), joinedSorted(blocked), m_creditsGen};
         if (m_searchMemoKey && *m_searchMemoKey == memoKey) return m_searchMemo;
         if (!m_record->searchTexts) {
-            if (qsizetype(m_record->all.size()) > kVodSliceAbove) {
+            if (qsizetype(m_record->allPtrs.size()) > kVodSliceAbove) {
                 runDetached(foldLater(m_record), QStringLiteral("grid search"));
                 return {};
             }

@@ -181,10 +181,10 @@ private slots:
         const VodOrderedPtr now = orderVodNow(key);
         const auto expected = orderCatalog(*list, o, [](const VodItem &m) { return m.added; },
                                            [](const VodItem &m) { return m.name; });
-        QCOMPARE(sliced->all.size(), expected.size());
+        QCOMPARE(sliced->allPtrs.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(sliced->all[i].id, expected[i].streamId);
-            QCOMPARE(now->all[i].id, expected[i].streamId);
+            QCOMPARE(sliced->allPtrs[i]->id, expected[i].streamId);
+            QCOMPARE(now->allPtrs[i]->id, expected[i].streamId);
         }
         // Grouped by category in the same order.
         QCOMPARE(sliced->byCategory.value("2").size(), now->byCategory.value("2").size());
