@@ -176,6 +176,9 @@ VodOrderedPtr orderVodNow(const VodOrderKey &key) {
 }
 
 QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()> goOn) {
+    // The caller is in the middle of a rebuild: the first slice gets a turn of its own.
+    co_await yieldSlice();
+    if (!goOn()) co_return VodOrderedPtr();
     Stopwatch watch;
     // Entries one by one, in catalogue order.
     std::vector<VodEntry> built;
