@@ -11,6 +11,7 @@
 #include "screens/series/series_details_screen.h"
 #include "screens/playback/player_screen.h"
 #include "screens/search/search_screen.h"
+#include "screens/vod/vod_screen.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
@@ -32,6 +33,7 @@ inline void registerAppScreens(AppSession &session) {
     installSeriesDetails(session);
     installSearchScreen(session);
     installMyListScreen(session);
+    installVodScreens();
 }
 
 inline void wireRunningApp(RunningApp &app) {

@@ -1,0 +1,115 @@
+#pragma once
+// The titles of the movie and series grids as grid entries, in the viewer's
+// chosen order and grouped by category. The ordered result is kept per kind in
+// one cache shared by every grid, keyed on the catalogue, the kind, the order
+// and the kind's item list (both compared by identity), so coming back to a
+// section does not sort again. Large lists are built and sorted in slices of
+// about 9 ms on the main loop.
+
+#include "provider/catalog.h"
+#include "provider/titles.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One poster of a grid, from a movie or a series.
+struct VodEntry {
+    QString id;
+    QString title;
+    QString poster;
+    QString rating;
+    QString categoryId;
+    qint64 added = 0;
+    QString cast;
+    QString director;
+    QString tmdbId;
+    int year = 0;
+    QString plot;
+    QString backdrop;
+    // The item it was made from; lives as long as the list in the cache key.
+    const VodItem *movie = nullptr;
+    const SeriesItem *series = nullptr;
+
+    const QString &matchKey() const { return movie ? movie->matchKey() : series->matchKey(); }
+};
+
+VodEntry movieEntry(const VodItem &m);
+// Dated by its added time, else by its last change.
+VodEntry seriesEntry(const SeriesItem &s);
+
+using VodEntries = std::vector<const VodEntry *>;
+
+// What an ordering was made for. The catalogue and the list compare by
+// identity; the key holds the list, so its address is never reused meanwhile.
+struct VodOrderKey {
+    VodOrderKey() = default;  // not an aggregate: it is handed to coroutines
+    const Catalog *catalog = nullptr;
+    QString kind;  // "movie" or "series"
+    CatalogOrder order;
+    std::shared_ptr<const void> list;
+
+    bool operator==(const VodOrderKey &o) const {
+        return catalog == o.catalog && kind == o.kind && order == o.order && list == o.list;
+    }
+};
+
+// The key for the catalogue's current list of the kind.
+VodOrderKey vodOrderKey(const Catalog &catalog, const QString &kind, CatalogOrder order);
+// Items in the kind's list of the key.
+qsizetype vodItemCount(const VodOrderKey &key);
+
+// The folded texts of a record's entries, in the order of `allPtrs`, so that a
+// search folds only its query.
+struct VodSearchTexts {
+    std::vector<QString> titles;  // foldText(title)
+    std::vector<QString> people;  // cast and director folded, without spaces
+};
+
+// A search text prepared once and matched against many entries, with the
+// outcome of matchesCatalogText.
+struct VodTextQuery {
+    explicit VodTextQuery(const QString &query);
+    bool matches(const QString &foldedTitle, const QString &foldedPeople) const;
+    QString title;
+    QString person;  // empty when too short to search people
+};
+QString vodFoldedPeople(const QString &cast, const QString &director);
+
+struct VodOrdered {
+    VodOrderKey key;
+    std::vector<VodEntry> all;  // in catalogue order: where the entries live
+    VodEntries allPtrs;         // every entry in the chosen order
+    QHash<QString, VodEntries> byCategory;
+    // Place in `allPtrs` of each id (its first entry), so that the recent and
+    // favourite chips look titles up instead of walking every entry.
+    QHash<QString, qsizetype> placeOf;
+    // Made on the first search (main loop only).
+    mutable std::shared_ptr<const VodSearchTexts> searchTexts;
+};
+using VodOrderedPtr = std::shared_ptr<const VodOrdered>;
+
+// The cache, one record per kind.
+VodOrderedPtr vodOrderedFor(const QString &kind);
+void storeVodOrdered(const QString &kind, VodOrderedPtr record);
+void clearVodOrderedCache();
+
+// Above this many items the entries are built in slices.
+inline constexpr qsizetype kVodSliceAbove = 2000;
+inline constexpr qint64 kVodSliceNs = 9 * 1000000;
+
+// Builds and sorts at once (any size).
+VodOrderedPtr orderVodNow(const VodOrderKey &key);
+// Builds and sorts in slices, yielding to the loop whenever a slice has run
+// 9 ms; `goOn` is asked after every yield and stops the work (none then).
+QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()> goOn);
+
+// The record's search texts, at once or in slices like the ordering.
+std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record);
+QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsSliced(VodOrderedPtr record,
+                                                                        std::function<bool()> goOn);
