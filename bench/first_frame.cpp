@@ -1,6 +1,7 @@
 // Time from the open command to the first video frame on screen, for the loopback
 // HLS and MPEG-TS streams, our player against mpv's own command-line player in
-// the same run. Both start at the open (our Player::open, the "loadfile" sent over
+// the same run; and for a warm player (opened paused before its view), from the
+// play to the first frame on screen. Both start at the open (our Player::open, the "loadfile" sent over
 // mpv's IPC socket). mpv's side ends at its own "first video frame after restart
 // shown", which its window output logs once the frame is presented. Ours ends at
 // the window's buffer swap that carries the frame: with the render API the engine
@@ -102,6 +103,48 @@ Ours ours(QunoVideo *view, const QString &url) {
     spinUntil([] { return false; }, 50);  // the render thread is done with the view
     syncWait(player->dispose());
     return r;
+}
+
+// A warm player as the details pages prepare one: tuned and opened paused with
+// no view showing it; the view then takes it over and plays. Timed from the
+// play to the first frame on screen.
+double warm(QunoVideo *view, const QString &url) {
+    auto player = createQunoPlayer();
+    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, false);
+    syncWait(applyMpv(player, tuning));
+    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
+    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
+    syncWait(native->setProperties(nullAudio));
+    auto output = syncWait(tunedController(player, tuning));
+    native->engine().requestLogMessages(QStringLiteral("v"));
+    bool paused = false;
+    QObject guard;
+    QObject::connect(player->stream(), &PlayerStream::log, &guard, [&](const QString &line) {
+        if (line.contains(QLatin1String("first video frame after restart shown"))) paused = true;
+    });
+    const Media media{url};
+    syncWait(player->open(media, false));
+    spinUntil([&] { return paused; }, kGiveUpMs);
+
+    QElapsedTimer timer;
+    auto onScreen = std::make_shared<std::atomic<double>>(-1);
+    const quint64 before = output->bridge()->frames.load();
+    const QMetaObject::Connection swaps = QObject::connect(
+        view->window(), &QQuickWindow::frameSwapped, &guard,
+        [onScreen, bridge = output->bridge(), before, &timer] {
+            if (onScreen->load() < 0 && bridge->frames.load() > before) *onScreen = timer.nsecsElapsed() / 1e6;
+        },
+        Qt::DirectConnection);
+    timer.start();
+    view->setController(output.get());
+    runDetached(player->play(), QStringLiteral("bench"));
+    spinUntil([&] { return onScreen->load() >= 0; }, kGiveUpMs);
+    const double ms = paused ? onScreen->load() : -1;
+    QObject::disconnect(swaps);
+    view->setController(nullptr);
+    spinUntil([] { return false; }, 50);
+    syncWait(player->dispose());
+    return ms;
 }
 
 class MpvCli {
@@ -211,7 +254,7 @@ int main(int argc, char **argv) {
     const bool haveMpv = !QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty() && mpv.start(dir.path());
     if (!haveMpv) std::fprintf(stderr, "mpv's command-line player is not available\n");
 
-    QList<double> oursHls, oursTs, engineHls, engineTs, mpvHls, mpvTs;
+    QList<double> oursHls, oursTs, engineHls, engineTs, mpvHls, mpvTs, warmTs;
     // Interleaved so both sides meet the same warm caches.
     for (int i = 0; i < kRuns; ++i) {
         const Ours h = ours(view, server.hlsUrl());
@@ -221,6 +264,7 @@ int main(int argc, char **argv) {
         const Ours t = ours(view, server.tsUrl());
         oursTs << t.onScreen;
         engineTs << t.shown;
+        warmTs << warm(view, server.tsUrl());
         if (haveMpv) mpvTs << mpv.firstFrame(server.tsUrl());
     }
     const double oh = median(oursHls), ot = median(oursTs), mh = median(mpvHls), mt = median(mpvTs);
@@ -229,6 +273,8 @@ int main(int argc, char **argv) {
     // Until our engine's own line (before our window has presented the frame).
     std::printf("bench first_frame_engine_hls_ms: %.1f ms\n", median(engineHls));
     std::printf("bench first_frame_engine_ts_ms: %.1f ms\n", median(engineTs));
+    // A warm player taken over by its view: from play to the frame on screen.
+    std::printf("bench first_frame_warm_ts_ms: %.1f ms\n", median(warmTs));
     if (haveMpv) {
         std::printf("bench mpv_first_frame_hls_ms: %.1f ms\n", mh);
         std::printf("bench mpv_first_frame_ts_ms: %.1f ms\n", mt);

@@ -237,7 +237,8 @@ int main(int argc, char **argv) {
         if (!streams.ok) return ServedReply::text("no streams", 404);
         if (req.path.endsWith(u".m3u8"))
             return ServedReply::text(livePlaylist(streams), 200, "application/vnd.apple.mpegurl");
-        return ServedReply::text(streams.ts, 200, "video/mp2t");
+        // Movies and episodes can be resumed: a provider serves them with byte ranges.
+        return ServedReply::ranged(req, streams.ts, "video/mp2t");
     });
 
     // The panel: this device has one list; the demo is the same provider.

@@ -171,7 +171,10 @@ QCoro::Task<> AndroidMediaPlayer::open(Media media, bool play) {
     s.playing = play;
     m_state = s;
     m_stream->resetTo(m_state);
-    QVariantMap entries = argMap(QStringLiteral("url"), media.uri, QStringLiteral("startMs"), media.startMs.value_or(0), QStringLiteral("play"), play);
+    // The request's headers go with the address, as the television's open sends them.
+    QVariantMap entries = argMap(QStringLiteral("url"), media.uri, QStringLiteral("headers"),
+                                 media.extras.value(QStringLiteral("headers")).toMap(), QStringLiteral("startMs"),
+                                 media.startMs.value_or(0), QStringLiteral("play"), play);
     if (media.extras.contains(QStringLiteral("hls"))) entries.insert(QStringLiteral("hls"), media.extras.value("hls"));
     auto step = std::make_shared<Latch>();
     m_step = step;

@@ -83,7 +83,7 @@ Tracks tracksOf(const QVariantList &list) {
         const QString type = m.value("type").toString();
         const QString id = QString::number(m.value("id").toLongLong());
         if (type == QLatin1String("video")) {
-            VideoTrack vt{id, optInt(m, "demux-h"), std::nullopt};
+            VideoTrack vt{id, optInt(m, "demux-h"), std::nullopt, optInt(m, "demux-w")};
             if (auto b = optInt(m, "demux-bitrate")) vt.bitrate = *b;
             else if (auto hb = optInt(m, "hls-bitrate")) vt.bitrate = *hb;
             t.video.append(vt);

@@ -61,6 +61,10 @@ QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player
         auto b = bridge.lock();
         return b && b->hasContext.load();
     });
+    // The output exists with its controller, not only once a view draws it: a
+    // player opened before its view (a warm one) then loads its video too.
+    const bool prepared = co_await output->prepare(VideoOutput::hostWindow());
+    Q_UNUSED(prepared);
     co_return output;
 }
 

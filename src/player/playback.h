@@ -17,7 +17,8 @@ PlaybackTuning tuningFor(VideoMode mode, bool live);
 QCoro::Task<> applyMpv(std::shared_ptr<Player> player, PlaybackTuning tuning);
 
 // The video output of a libmpv player, with the tuning's vo and hwdec ("libmpv"
-// and "auto" when absent). Fails for another back end or an engine without H.264.
+// and "auto" when absent), its render context made in the app's window when one
+// shows. Fails for another back end or an engine without H.264.
 QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player> player, PlaybackTuning tuning);
 
 // A report line when decoding is slow, or none.

@@ -19,9 +19,10 @@ struct VideoTrack {
     // As the engine's track list reports them; absent when it doesn't.
     std::optional<int> height;
     std::optional<qint64> bitrate;
+    std::optional<int> width;
 
-    static VideoTrack autoTrack() { return {kTrackAuto, std::nullopt, std::nullopt}; }
-    static VideoTrack noTrack() { return {kTrackNo, std::nullopt, std::nullopt}; }
+    static VideoTrack autoTrack() { return {kTrackAuto, std::nullopt, std::nullopt, std::nullopt}; }
+    static VideoTrack noTrack() { return {kTrackNo, std::nullopt, std::nullopt, std::nullopt}; }
     bool operator==(const VideoTrack &) const = default;
 };
 

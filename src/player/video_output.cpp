@@ -5,6 +5,7 @@
 #include "player/native_player.h"
 #include "player/player_log.h"
 
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QRunnable>
@@ -24,24 +25,28 @@ void onMpvUpdate(void *ctx) {
     if (b->repaintTarget) QMetaObject::invokeMethod(b->repaintTarget, "frameReady", Qt::QueuedConnection);
 }
 
-class FreeContextJob : public QRunnable {
+// Makes or frees the render context on the render thread (its GL context current).
+// Run or dropped by the window: either way the waiter goes on.
+class ContextJob : public QRunnable {
 public:
-    FreeContextJob(std::shared_ptr<RenderBridge> bridge, std::shared_ptr<Latch> done)
-        : m_bridge(std::move(bridge)), m_done(std::move(done)) {}
-    ~FreeContextJob() override {
-        // Run or dropped by the window: either way the waiter goes on.
+    ContextJob(std::shared_ptr<RenderBridge> bridge, std::shared_ptr<Latch> done, bool create)
+        : m_bridge(std::move(bridge)), m_done(std::move(done)), m_create(create) {}
+    ~ContextJob() override {
         Latch *latch = m_done.get();
         QMetaObject::invokeMethod(latch, [done = m_done] { done->set(); }, Qt::QueuedConnection);
     }
     void run() override {
         std::lock_guard g(m_bridge->mutex);
-        m_bridge->freeContext();
+        if (m_create) m_bridge->ensureContext();
+        else m_bridge->freeContext();
     }
 
 private:
     std::shared_ptr<RenderBridge> m_bridge;
     std::shared_ptr<Latch> m_done;
+    bool m_create;
 };
+
 } // namespace
 
 bool RenderBridge::ensureContext() {
@@ -120,6 +125,36 @@ void VideoOutput::contextCreated() {
 
 void VideoOutput::frameDrawn() { emit frameRendered(); }
 
+QQuickWindow *VideoOutput::hostWindow() {
+    if (auto *active = qobject_cast<QQuickWindow *>(QGuiApplication::focusWindow()); active && active->isExposed())
+        return active;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isExposed()) return quick;
+    return nullptr;
+}
+
+QCoro::Task<bool> VideoOutput::prepare(QQuickWindow *window) {
+    auto bridge = m_bridge;
+    if (!window || !window->isExposed() || bridge->hasContext.load()) co_return bridge->hasContext.load();
+    {
+        std::lock_guard g(bridge->mutex);
+        if (bridge->released || !bridge->handle) co_return false;
+    }
+    QPointer<VideoOutput> self(this);
+    m_window = window;
+    // A context made here belongs to no view's renderer: it goes with the window's scene graph.
+    connect(window, &QQuickWindow::sceneGraphAboutToStop, this, [bridge] {
+        std::lock_guard g(bridge->mutex);
+        bridge->freeContext();
+    }, Qt::DirectConnection);
+    auto done = std::make_shared<Latch>();
+    window->scheduleRenderJob(new ContextJob(bridge, done, true), QQuickWindow::NoStage);
+    window->update();
+    const bool ran = co_await firstOrDeadline(done->wait(), 3000);
+    Q_UNUSED(ran);
+    co_return bridge->hasContext.load();
+}
+
 QCoro::Task<> VideoOutput::release() {
     auto bridge = m_bridge;
     {
@@ -132,7 +167,7 @@ QCoro::Task<> VideoOutput::release() {
     }
     if (QQuickWindow *w = m_window) {
         auto done = std::make_shared<Latch>();
-        w->scheduleRenderJob(new FreeContextJob(bridge, done), QQuickWindow::NoStage);
+        w->scheduleRenderJob(new ContextJob(bridge, done, false), QQuickWindow::NoStage);
         w->update();
         const bool freed = co_await firstOrDeadline(done->wait(), 3000);
         Q_UNUSED(freed);

@@ -55,6 +55,14 @@ public:
 
     // The window that draws it: where the render context is freed.
     void setWindow(QQuickWindow *window) { m_window = window; }
+    // Makes the render context in `window` before any view draws it, so that a
+    // file opened meanwhile (a warm player) loads with its video: libmpv drops the
+    // video of a file loaded without an output for good when the stream can't
+    // seek back. False when the window could not (not shown); a view makes it then.
+    QCoro::Task<bool> prepare(QQuickWindow *window);
+    // The window the app's video is drawn in (the app has one): the active Qt
+    // Quick window, else the first one shown.
+    static QQuickWindow *hostWindow();
     // Frees the render context; the release hook of the player.
     QCoro::Task<> release();
 

@@ -90,9 +90,20 @@ private slots:
         f.host.answerHeld("create", 7);
         QVERIFY(seek->done && open->done);
         QCOMPARE(f.host.methods(), (QStringList{"create", "open"}));
-        QCOMPARE(f.argsOf("open"), (QVariantMap{{"id", 7}, {"seq", 1}, {"url", m.uri}, {"startMs", qint64(1200)},
-                                                {"play", true}}));
+        QCOMPARE(f.argsOf("open"), (QVariantMap{{"id", 7}, {"seq", 1}, {"url", m.uri}, {"headers", QVariantMap()},
+                                                {"startMs", qint64(1200)}, {"play", true}}));
         QCOMPARE(errors.count(), 0);
+        syncWait(p->dispose(), 5000);
+    }
+
+    // The request's headers go with the address, as on the television.
+    void openCarriesTheHeaders() {
+        Fixture f;
+        auto p = AndroidMediaPlayer::create();
+        const QVariantMap headers{{"User-Agent", "tv"}, {"Referer", "http://r"}};
+        syncWait(p->open(Media{"http://h/movie/u/p/2.mp4", {{"headers", headers}}, std::nullopt}, false), 5000);
+        QCOMPARE(f.argsOf("open").value("headers").toMap(), headers);
+        QCOMPARE(f.argsOf("open").value("play").toBool(), false);
         syncWait(p->dispose(), 5000);
     }
 

@@ -16,6 +16,9 @@
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
 #include "base/tasks.h"
+#include "player/video_output.h"
+#include "player/vod_preload.h"
+#include "player/vod_warm.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -127,6 +131,9 @@ class TestGuiDetailsPages : public QObject {
     StreamServer *m_streams = nullptr;
     PanelPeer m_panel;
     QByteArray m_ts;
+    std::unique_ptr<QTemporaryDir> m_longDir;
+    QByteArray m_long;
+    QString m_longId;
 
 private slots:
     void initTestCase() {
@@ -138,7 +145,22 @@ private slots:
         m_ts = ts.readAll();
         QVERIFY(m_provider.start());
         m_provider.useGeneratedCatalog(CatalogSizes::small());
-        m_provider.setStreamHandler([this](const ServedRequest &) {
+        // Half a minute of 720p for the warm-up run, like the local peers' streams.
+        m_longDir = std::make_unique<QTemporaryDir>();
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc2=size=1280x720:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                                "-t", "30", "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", "-pix_fmt", "yuv420p",
+                                "-c:a", "aac", "-b:a", "96k", "-f", "mpegts", m_longDir->filePath("long.ts")});
+        QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        QFile longTs(m_longDir->filePath("long.ts"));
+        QVERIFY(longTs.open(QIODevice::ReadOnly));
+        m_long = longTs.readAll();
+        m_provider.setStreamHandler([this](const ServedRequest &req) {
+            // The long one as a provider serves movies: seekable, so it resumes.
+            if (!m_longId.isEmpty() && req.path.contains("/" + m_longId + "."))
+                return ServedReply::ranged(req, m_long, "video/mp2t");
             ServedReply r;
             r.body = m_ts;
             r.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("video/mp2t")));
@@ -265,6 +287,81 @@ private slots:
         QVERIFY(seriesState->resume()->episode >= 1);
         QVERIFY(seriesState->primaryLabel().startsWith("Continue T") || seriesState->primaryLabel().startsWith("Continuar T"));
         shot(window, "series-details-continue");
+    }
+
+    // As a viewer plays a movie: the focus rests on the play button past the
+    // warm-up delay before OK, so the player takes over the warm stream. The
+    // picture comes within the player's open time, and "Continue" starts at
+    // the saved position.
+    void moviePlaysAfterTheWarmUp() {
+        Running run;
+        run.start(m_panel.bases());
+        AppWindow &window = run.app->window();
+        AppSession &session = run.app->session();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RootState &root = run.app->root();
+        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
+        if (root.screenKey() == "entry") {
+            QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
+            QTest::keyClick(&window, Qt::Key_Return);
+        }
+        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        QVERIFY(until([&] { return session.catalog() && session.catalog()->vod(); }));
+        // Home has settled on its first card before the page is opened over it.
+        QVERIFY(until([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 15000));
+        RouteStack *routes = window.routes();
+        TvKeys::setModoControle(true);
+
+        const VodItem movie = session.catalog()->vod()->at(5);
+        m_longId = movie.streamId;
+        runDetached(openMovie(window.contentItem(), movie), "test");
+        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "movie"; }));
+        auto *page = qobject_cast<MovieDetailsState *>(routes->top()->state());
+        QVERIFY(page);
+        QVERIFY(until([&] { return !page->loading(); }));
+
+        // Each try: the warm stream is open and paused before OK.
+        auto playFromButton = [&](qint64 savedMs) -> PlayerScreenState * {
+            if (!until([&] { return focusedName(window) == "filme-assistir"; }, 15000)) return nullptr;
+            QTest::qWait(int(VodPreload::kFocusDelayMs));
+            if (!until([&] { return VodWarm::held() && VodWarm::held()->ready && VodWarm::held()->startMs == savedMs; }, 15000))
+                return nullptr;
+            const auto warm = VodWarm::held();
+            QTest::keyClick(&window, Qt::Key_Return);
+            if (!until([&] { return routes->top()->name() == "player"; })) return nullptr;
+            auto *player = qobject_cast<PlayerScreenState *>(routes->top()->state());
+            if (!player || player->player() != warm->player) return nullptr;
+            return player;
+        };
+        auto firstFrame = [&](PlayerScreenState *player) {
+            return until([&] {
+                return player->ready() && player->videoOutput() && player->videoOutput()->framesRendered() > 0;
+            }, int(PlayerScreenState::kOpenTimeoutMs));
+        };
+        auto leave = [&](PlayerScreenState *player) {
+            while (routes->top()->name() == "player") {
+                player->handleBack();
+                QTest::qWait(200);
+            }
+        };
+
+        PlayerScreenState *player = playFromButton(0);
+        QVERIFY2(player, "the player did not take over the warm stream");
+        QVERIFY2(firstFrame(player), qPrintable(player->errorText()));
+        QVERIFY(!player->hasError());
+        QVERIFY(until([&] { return player->positionMs() > 6000; }, 15000));
+        leave(player);
+        QVERIFY(until([&] { return routes->top()->name() == "movie" && page->hasResume(); }, 5000));
+        const qint64 saved = page->resume()->posMs;
+        QVERIFY(saved >= 5000);
+
+        // "Continue": the picture again, from where the viewer stopped.
+        player = playFromButton(saved);
+        QVERIFY2(player, "the player did not take over the warm stream");
+        QVERIFY2(firstFrame(player), qPrintable(player->errorText()));
+        QVERIFY2(player->positionMs() >= saved - 1000, qPrintable(QString::number(player->positionMs())));
+        leave(player);
+        QVERIFY(until([&] { return routes->top()->name() == "movie"; }));
     }
 
     // Phone portrait: the banner over the title, episodes as lines.

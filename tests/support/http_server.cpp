@@ -53,6 +53,25 @@ ServedReply ServedReply::text(const QByteArray &body, int status, const QByteArr
     return r;
 }
 
+ServedReply ServedReply::ranged(const ServedRequest &req, const QByteArray &body, const QByteArray &contentType) {
+    const QByteArray range = req.header("range");
+    if (range.startsWith("bytes=")) {
+        const QList<QByteArray> se = range.mid(6).split('-');
+        const qsizetype start = se.value(0).toLongLong();
+        qsizetype end = se.value(1).isEmpty() ? body.size() - 1 : se.value(1).toLongLong();
+        end = qMin(end, body.size() - 1);
+        if (start >= body.size() || start > end) {
+            return ServedReply::text("", 416).withHeader("Content-Range", "bytes */" + QByteArray::number(body.size()));
+        }
+        ServedReply r = ServedReply::text(body.mid(start, end - start + 1), 206, contentType);
+        r.withHeader("Accept-Ranges", "bytes")
+            .withHeader("Content-Range", "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/' +
+                                             QByteArray::number(body.size()));
+        return r;
+    }
+    return ServedReply::text(body, 200, contentType).withHeader("Accept-Ranges", "bytes");
+}
+
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QObject(parent) {}
 
 LoopbackHttpServer::~LoopbackHttpServer() { stop(); }

@@ -56,6 +56,9 @@ struct ServedReply {
     static ServedReply json(const QByteArray &body, int status = 200);
     static ServedReply text(const QByteArray &body, int status = 200,
                             const QByteArray &contentType = "text/plain; charset=utf-8");
+    // A file as a media server sends it: the part a Range header asks for (206,
+    // or 416 past the end), else the whole body; seekable either way.
+    static ServedReply ranged(const ServedRequest &req, const QByteArray &body, const QByteArray &contentType);
     ServedReply &withHeader(const QByteArray &k, const QByteArray &v) {
         headers.append(std::make_pair(k, v));
         return *this;

@@ -92,20 +92,5 @@ ServedReply StreamServer::serve(const ServedRequest &req) {
     }
     const QByteArray body = m_cache.value(clean);
     const QByteArray type = clean.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t";
-    const QByteArray range = req.header("range");
-    if (range.startsWith("bytes=")) {
-        const QList<QByteArray> se = range.mid(6).split('-');
-        const qsizetype start = se.value(0).toLongLong();
-        qsizetype end = se.value(1).isEmpty() ? body.size() - 1 : se.value(1).toLongLong();
-        end = qMin(end, body.size() - 1);
-        if (start >= body.size() || start > end) {
-            return ServedReply::text("", 416).withHeader("Content-Range", "bytes */" + QByteArray::number(body.size()));
-        }
-        ServedReply r = ServedReply::text(body.mid(start, end - start + 1), 206, type);
-        r.withHeader("Accept-Ranges", "bytes")
-            .withHeader("Content-Range", "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/' +
-                                             QByteArray::number(body.size()));
-        return r;
-    }
-    return ServedReply::text(body, 200, type).withHeader("Accept-Ranges", "bytes");
+    return ServedReply::ranged(req, body, type);
 }

@@ -86,24 +86,46 @@ Item {
         }
         Row {
             spacing: 20
-            WideButton {
-                id: watchButton
-                objectName: "next-watch"
-                label: Tr.next_up_watch
-                icon: "play"
-                width: implicitWidth
-                enabled: card.holdsFocus
-                onFocusGained: card.chosen = 0
-                onTriggered: card.watch()
+            // While the card does not hold the focus its buttons take none (keys
+            // pass the card by), but a tap still runs them.
+            Item {
+                width: watchButton.width
+                height: watchButton.height
+                WideButton {
+                    id: watchButton
+                    objectName: "next-watch"
+                    label: Tr.next_up_watch
+                    icon: "play"
+                    width: implicitWidth
+                    enabled: card.holdsFocus
+                    onFocusGained: card.chosen = 0
+                    onTriggered: card.watch()
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !card.holdsFocus
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.watch()
+                }
             }
-            WideButton {
-                id: noButton
-                objectName: "next-no"
-                label: Tr.next_up_no
-                width: implicitWidth
-                enabled: card.holdsFocus
-                onFocusGained: card.chosen = 1
-                onTriggered: card.decline()
+            Item {
+                width: noButton.width
+                height: noButton.height
+                WideButton {
+                    id: noButton
+                    objectName: "next-no"
+                    label: Tr.next_up_no
+                    width: implicitWidth
+                    enabled: card.holdsFocus
+                    onFocusGained: card.chosen = 1
+                    onTriggered: card.decline()
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !card.holdsFocus
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.decline()
+                }
             }
         }
     }

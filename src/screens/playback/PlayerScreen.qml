@@ -13,7 +13,6 @@ Item {
     activeFocusOnTab: false
 
     property var prompt: null
-    property var sheet: null
     readonly property bool errorShown: screen.state.hasError
 
     Component.onCompleted: screen.state.setUp()
@@ -37,10 +36,8 @@ Item {
         }
         function onToastRequested(title, text) { toast.show(title, text) }
         function onResumePromptRequested(prompt) { screen.prompt = prompt }
-        function onTrackSheetRequested(sheet) { screen.sheet = sheet }
         function onOverlayClosed() {
             screen.prompt = null
-            screen.sheet = null
             screen.forceActiveFocus()
         }
     }
@@ -50,10 +47,12 @@ Item {
     Rectangle { anchors.fill: parent; color: "black" }
 
     QunoVideo {
+        objectName: "player-video"
         anchors.fill: parent
         controller: screen.state.videoOutput
         fit: screen.state.fit
         fillColor: "black"
+        subtitlePadding: screen.state.subtitleInset(PhonePortrait.active, screen.state.osd)
         subtitlesShown: !screen.errorShown
     }
 
@@ -188,43 +187,53 @@ Item {
             }
         }
 
-        Row {
+        Item {
             x: 96
             y: 60
             width: parent.width - 192
-            spacing: 28
-            Rectangle {
-                width: 72
-                height: 72
-                radius: 36
-                color: Theme.w(0.14)
-                Glyph {
-                    anchors.centerIn: parent
-                    name: "back"
-                    font: Theme.t(30, {w: 700})
-                    color: Theme.text
+            height: 72
+            Row {
+                width: parent.width - clock.width - 28
+                spacing: 28
+                Rectangle {
+                    width: 72
+                    height: 72
+                    radius: 36
+                    color: Theme.w(0.14)
+                    Glyph {
+                        anchors.centerIn: parent
+                        name: "back"
+                        font: Theme.t(30, {w: 700})
+                        color: Theme.text
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: screen.state.handleBack() }
                 }
-                MouseArea { anchors.fill: parent; onClicked: screen.state.handleBack() }
+                Column {
+                    width: parent.width - 72 - 28
+                    Text {
+                        width: parent.width
+                        text: screen.state.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: Theme.t(40, {w: 700})
+                        color: Theme.text
+                    }
+                    Text {
+                        width: parent.width
+                        visible: text.length > 0
+                        text: screen.state.subtitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: Theme.mono(24)
+                        color: Theme.textSecondary
+                    }
+                }
             }
-            Column {
-                width: parent.width - 72 - 28 - 200
-                Text {
-                    width: parent.width
-                    text: screen.state.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Theme.t(40, {w: 700})
-                    color: Theme.text
-                }
-                Text {
-                    width: parent.width
-                    visible: text.length > 0
-                    text: screen.state.subtitle
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Theme.mono(24)
-                    color: Theme.textSecondary
-                }
+            VytClock {
+                id: clock
+                objectName: "player-clock"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
 
@@ -275,12 +284,14 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 16
                     PillCtl {
+                        objectName: "player-resolution"
                         visible: screen.state.resolutionPill
                         icon: "film"
                         label: screen.state.resolutionText
                         onTriggered: screen.state.openTracks("resolution")
                     }
                     PillCtl {
+                        objectName: "player-subtitles"
                         icon: "subtitles"
                         label: Tr.subtitles
                         onTriggered: screen.state.openTracks("subtitles")
@@ -308,6 +319,7 @@ Item {
                         onTriggered: screen.state.nudge(30, true)
                     }
                     RoundCtl {
+                        objectName: "player-next"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: screen.state.hasNextLookup
                         icon: "next"
@@ -319,11 +331,13 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 16
                     PillCtl {
+                        objectName: "player-audio"
                         icon: "audio"
                         label: Tr.audio
                         onTriggered: screen.state.openTracks("audio")
                     }
                     PillCtl {
+                        objectName: "player-fit"
                         icon: "expand"
                         label: Tr["fl_fit_" + ["original", "zoom", "stretch"][screen.state.fit]]
                         onTriggered: screen.state.cycleFit()
@@ -362,20 +376,6 @@ Item {
                 screen.prompt = null
                 screen.forceActiveFocus()
                 screen.state.answerResume(answer)
-            }
-        }
-    }
-
-    // The tracks sheet.
-    Loader {
-        anchors.fill: parent
-        active: screen.sheet !== null
-        sourceComponent: TrackSheet {
-            sheet: screen.sheet
-            onAnswered: (row) => {
-                screen.sheet = null
-                screen.forceActiveFocus()
-                screen.state.answerSheet(row)
             }
         }
     }

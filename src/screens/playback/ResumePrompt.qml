@@ -27,31 +27,17 @@ FocusScope {
             x: 64
             y: 64
             spacing: 40
-            Rectangle {
+            // Through the kit's image (its address rule and cache), the title while there is no picture.
+            NetImage {
+                objectName: "resume-poster"
                 width: 220
                 height: 330
                 radius: 16
-                clip: true
-                color: Theme.raised
-                Text {
-                    anchors.fill: parent
-                    anchors.margins: 16
-                    wrapMode: Text.Wrap
-                    verticalAlignment: Text.AlignVCenter
-                    horizontalAlignment: Text.AlignHCenter
-                    text: dialog.prompt.title
-                    textFormat: Text.PlainText
-                    font: Theme.t(24, {w: 600})
-                    color: Theme.textSecondary
-                    visible: poster.status !== Image.Ready
-                }
-                Image {
-                    id: poster
-                    anchors.fill: parent
-                    source: dialog.prompt.poster
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                }
+                background: Theme.raised
+                url: dialog.prompt.poster
+                fallback: dialog.prompt.title
+                fit: "cover"
+                cacheWidth: 440
             }
             Column {
                 width: 980 - 128 - 220 - 40

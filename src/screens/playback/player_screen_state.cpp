@@ -11,6 +11,7 @@
 #include "provider/details.h"
 #include "provider/stream_status.h"
 #include "ui/kit/date_text.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_strings.h"
 
 #include <QGuiApplication>
@@ -191,7 +192,6 @@ void PlayerScreenState::dispose() {
     // Flows still waiting wake up, see the screen gone and end.
     m_tuned.set();
     if (m_resumeAsk) m_resumeAsk->latch.set();
-    if (m_sheetAsk) m_sheetAsk->latch.set();
     updateAwake();
     if (auto warm = std::move(m_warm)) runDetached(VodWarm::release(warm), kPlace);
     if (auto p = std::move(m_p)) {
@@ -273,13 +273,6 @@ QCoro::Task<std::optional<bool>> PlayerScreenState::askResume(WatchEntry entry) 
 void PlayerScreenState::answerResume(int answer) {
     if (auto ask = std::exchange(m_resumeAsk, nullptr)) {
         ask->answer = answer;
-        ask->latch.set();
-    }
-}
-
-void PlayerScreenState::answerSheet(int row) {
-    if (auto ask = std::exchange(m_sheetAsk, nullptr)) {
-        ask->answer = row;
         ask->latch.set();
     }
 }
@@ -710,7 +703,8 @@ void PlayerScreenState::showOsd(const QString &focus) {
 void PlayerScreenState::armOsd() {
     if (m_gone) return;
     m_osdTimer = Clock::get().singleShot(kOsdHideMs, [this] {
-        if (m_gone || !m_playing || m_error || m_seekTo) return;
+        // The tracks sheet keeps the controls (and the pill it came from) for its return.
+        if (m_gone || !m_playing || m_error || m_seekTo || m_sheetOpen) return;
         m_osd = false;
         rebuild();
         emit focusRequested(QStringLiteral("player"));
@@ -734,11 +728,6 @@ void PlayerScreenState::handleBack() {
     // A prompt or sheet over the screen takes Back first.
     if (m_resumeAsk) {
         answerResume(-1);
-        emit overlayClosed();
-        return;
-    }
-    if (m_sheetAsk) {
-        answerSheet(-1);
         emit overlayClosed();
         return;
     }
@@ -969,17 +958,17 @@ QCoro::Task<> PlayerScreenState::tracksSheet(QString which) {
         }
     m_sheetOpen = true;
     rebuild();
-    auto ask = std::make_shared<Ask>();
-    m_sheetAsk = ask;
-    QVariantMap sheet;
-    sheet.insert(QStringLiteral("heading"), heading);
-    sheet.insert(QStringLiteral("title"), m_req.title());
-    sheet.insert(QStringLiteral("rows"), rows);
-    sheet.insert(QStringLiteral("focus"), focus);
-    emit trackSheetRequested(sheet);
-    co_await ask->latch;
+    // A sheet route over the screen: it owns the keys and Back while it is open.
+    DialogRequest request;
+    request.name = QStringLiteral("tracks");
+    request.source = QUrl(QString::fromLatin1(kTrackSheetQml));
+    request.properties = {{QStringLiteral("heading"), heading},
+                          {QStringLiteral("title"), m_req.title()},
+                          {QStringLiteral("rows"), rows},
+                          {QStringLiteral("focusRow"), focus}};
+    const QVariant answer = co_await showV2Sheet(std::move(request));
     if (!self || m_gone) co_return;
-    const int row = ask->answer;
+    const int row = answer.isValid() && !answer.isNull() ? answer.toInt() : -1;
     if (row >= 0 && row < int(apply.size())) {
         try {
             co_await apply[size_t(row)]();
@@ -1003,6 +992,11 @@ void PlayerScreenState::cycleFit() {
     }
     toast(::tr(VideoFitX::hintKey(m_fit)));
     armOsd();
+}
+
+QMarginsF PlayerScreenState::subtitleInset(bool phonePortrait, bool controlsShown) const {
+    if (phonePortrait) return QMarginsF(16, 0, 16, controlsShown ? 360 : 40);
+    return QMarginsF(288, 0, 288, 100);
 }
 
 bool PlayerScreenState::resolutionPill() const { return m_p && !resolutionsOf(m_p->state().tracks).isEmpty(); }
@@ -1219,10 +1213,10 @@ void PlayerScreenState::restoreTracks() {
                     match = t;
                     break;
                 }
-            // The engine reports a video track's height only: tracks of the same height match.
-            if (!match && kept.height)
+            // Ids may differ on the new stream: the same picture size matches.
+            if (!match && kept.width && kept.height)
                 for (const auto &t : tracks.video)
-                    if (!isPseudoTrackId(t.id) && t.height == kept.height) {
+                    if (!isPseudoTrackId(t.id) && t.width == kept.width && t.height == kept.height) {
                         match = t;
                         break;
                     }

@@ -7,9 +7,9 @@
 //
 // The view answers what only a window can do through signals: a focus
 // request by node label ("player", "play", "retry", "bar"), a toast, the
-// resume prompt and the tracks sheet (answered with answerResume and
-// answerSheet), and leaving (popRequested). Without a window the state runs
-// on the fake engine and the fake clock.
+// resume prompt (answered with answerResume), and leaving (popRequested). The
+// tracks sheet is a sheet route of the dialog service. Without a window the
+// state runs on the fake engine, the fake clock and the fake dialogs.
 
 #include "base/clock.h"
 #include "base/latch.h"
@@ -24,6 +24,7 @@
 #include "session/play_request.h"
 #include "ui/kit/video_screens.h"
 
+#include <QMarginsF>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,6 +36,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// The tracks sheet's content (a sheet route of the dialog service).
+inline constexpr const char *kTrackSheetQml = "qrc:/Quno/Screens/Playback/TrackSheet.qml";
 
 class AppLog;
 class AppPrefs;
@@ -135,6 +139,9 @@ public:
     bool asking() const { return m_asking; }
     bool resolutionPill() const;
     QString resolutionText() const;
+    // Where the subtitles sit: clear of the controls on a phone in portrait,
+    // inside the picture's middle and above its foot elsewhere.
+    Q_INVOKABLE QMarginsF subtitleInset(bool phonePortrait, bool controlsShown) const;
     bool tv() const { return m_tv; }
     VideoOutput *videoOutput() const { return m_vc.get(); }
     bool routeCurrent() const { return m_routeCurrent; }
@@ -175,8 +182,6 @@ public:
     Q_INVOKABLE void leaveScreen() { leave(); }
     // 1 continue, 0 start over, -1 dismissed.
     Q_INVOKABLE void answerResume(int answer);
-    // The chosen row, or -1 when the sheet was dismissed.
-    Q_INVOKABLE void answerSheet(int row);
 
     // The application's lifecycle (followed from the Qt application unless the env says not).
     void appBackground();
@@ -192,9 +197,7 @@ signals:
     void toastRequested(const QString &title, const QString &text);
     // {poster, title, line, progress, stoppedAt, resumeLabel, startOverLabel, heading}
     void resumePromptRequested(const QVariantMap &prompt);
-    // {heading, title, rows: [{label, checked}], focus}
-    void trackSheetRequested(const QVariantMap &sheet);
-    // The prompt or sheet was dismissed by Back.
+    // The prompt was dismissed by Back.
     void overlayClosed();
     void popRequested();
 
@@ -333,7 +336,6 @@ private:
     bool m_gone = false;
     bool m_routeCurrent = true;
     std::shared_ptr<Ask> m_resumeAsk;
-    std::shared_ptr<Ask> m_sheetAsk;
     std::optional<VideoScreenLease> m_videoScreen;
     ScreenAwakeLease m_awake;
 };

@@ -11,19 +11,26 @@
 #include "prefs/app_prefs.h"
 #include "screens/playback/player_screen.h"
 #include "screens/playback/player_screen_state.h"
+#include "ui/kit/focus_mover.h"
 #include "ui/kit/route_stack.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tv_keys.h"
+#include "ui/shell/app_window.h"
 #include "support/http_server.h"
 #include "support/stream_server.h"
+#include "support/sync_wait.h"
 #include "ui/kit/ui_strings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,8 +53,45 @@ struct LongStream {
                  dir.filePath("seg%03d.ts"), dir.filePath("index.m3u8")});
         ok = p.waitForFinished(60000) && p.exitCode() == 0;
         if (!ok) error = QString::fromUtf8(p.readAll()).left(400);
+        if (!ok) return;
+        // Beside it, 20 s of MPEG-TS with two audio tracks.
+        p.start(QStringLiteral("ffmpeg"),
+                {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f",
+                 "lavfi", "-i", "sine=frequency=500:sample_rate=44100", "-f", "lavfi", "-i",
+                 "sine=frequency=700:sample_rate=44100", "-t", "20", "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v",
+                 "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k",
+                 "-metadata:s:a:0", "language=por", "-metadata:s:a:1", "language=eng", "-f", "mpegts",
+                 dir.filePath("dual.ts")});
+        ok = p.waitForFinished(60000) && p.exitCode() == 0;
+        if (!ok) error = QString::fromUtf8(p.readAll()).left(400);
     }
 };
+
+QQuickItem *findNamed(QQuickItem *root, const QString &name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && root->isVisible()) return root;
+    for (QQuickItem *c : root->childItems())
+        if (QQuickItem *f = findNamed(c, name)) return f;
+    return nullptr;
+}
+
+void collectByType(QQuickItem *root, const char *type, QList<QQuickItem *> &out) {
+    if (!root) return;
+    if (QString::fromLatin1(root->metaObject()->className()).startsWith(QLatin1String(type))) out << root;
+    for (QQuickItem *c : root->childItems()) collectByType(c, type, out);
+}
+
+QString focusedName(QQuickWindow *window) {
+    for (QQuickItem *i = window->activeFocusItem(); i; i = i->parentItem())
+        if (!i->objectName().isEmpty()) return i->objectName();
+    return {};
+}
+
+bool inside(QQuickItem *item, QQuickItem *root) {
+    for (QQuickItem *p = item; p; p = p->parentItem())
+        if (p == root) return true;
+    return false;
+}
 
 // Serves /long/... from the folder; segments at or after `faultFrom` meet the fault.
 class LongServer {
@@ -58,6 +102,7 @@ public:
     }
     bool start() { return m_http.start(); }
     QString url() const { return m_http.baseUrl() + QStringLiteral("/long/index.m3u8"); }
+    QString dualUrl() const { return m_http.baseUrl() + QStringLiteral("/long/dual.ts"); }
     void setFault(Fault fault, int fromSegment) {
         m_fault = fault;
         m_from = fromSegment;
@@ -158,6 +203,7 @@ public slots:
 private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
+        Theme::loadFonts();
         Strings::setLang(QStringLiteral("en"));
         m_stream = std::make_unique<LongStream>();
         QVERIFY2(m_stream->ok, qPrintable(m_stream->error));
@@ -302,6 +348,176 @@ private slots:
             QCoreApplication::sendEvent(m_view.get(), &repeat);
             QCOMPARE(m_cardEvents.size(), 1);
         }
+    }
+
+    // The controls as drawn: every icon from a font that has its glyph, the
+    // clock at the right of the top row, the subtitles inside their inset.
+    void controlsAsDrawn() {
+        PlayRequest::Next none = [] { return std::optional<PlayRequest>(); };
+        auto &s = show(PlayRequest(QStringLiteral("episode"), QStringLiteral("e9"), QStringLiteral("Show"), m_long->url(),
+                                   QStringLiteral("T1:E9"), QString(), 0, QStringLiteral("s"), false, none));
+        QVERIFY2(spinUntil([&] { return s.ready(); }, 20000), "never started");
+        s.showControls();
+        spinUntil([] { return false; }, 300);
+        QQuickItem *root = m_view->rootObject();
+        QList<QQuickItem *> glyphs;
+        collectByType(root, "Glyph", glyphs);
+        QVERIFY(glyphs.size() >= 8);
+        QStringList missing;
+        for (QQuickItem *g : glyphs) {
+            if (!g->isVisible()) continue;
+            QQuickItem *text = g->property("text").isValid() ? g : findNamed(g, QStringLiteral("glyph"));
+            const QString name = g->property("name").toString();
+            if (name.isEmpty()) continue;  // a button without an icon
+            const QString drawn = text ? text->property("text").toString() : QString();
+            const QFontMetricsF metrics(text ? text->property("font").value<QFont>() : QFont());
+            bool ok = !drawn.isEmpty();
+            for (const QChar c : drawn) ok = ok && metrics.inFontUcs4(c.unicode());
+            if (!ok) missing << name;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(',')));
+
+        QQuickItem *clock = findNamed(root, QStringLiteral("player-clock"));
+        QVERIFY(clock);
+        QVERIFY(!clock->property("text").toString().isEmpty());
+        const QRectF at = clock->mapRectToScene(QRectF(0, 0, clock->width(), clock->height()));
+        QVERIFY(at.right() > m_view->width() - 96 - 2 && at.top() >= 60 - 2 && at.bottom() <= 60 + 72 + 2);
+
+        QQuickItem *video = findNamed(root, QStringLiteral("player-video"));
+        QVERIFY(video);
+        QCOMPARE(video->property("subtitlePadding").value<QMarginsF>(), QMarginsF(288, 0, 288, 100));
+    }
+
+    // The resume prompt's poster is the kit's image: an address that is not
+    // http(s) is never fetched, the title shows instead.
+    void resumePromptPoster() {
+        syncWait(m_prefs->saveHistory(WatchEntry{QStringLiteral("movie"), QStringLiteral("m7"), {}, QStringLiteral("Long"), {},
+                                                 {}, 20000, 40000, 0}));
+        auto &s = show(PlayRequest(QStringLiteral("movie"), QStringLiteral("m7"), QStringLiteral("Long"), m_long->url(),
+                                   QString(), QStringLiteral("file:///posters/7.jpg"), 0, QString(), true));
+        QVERIFY(spinUntil([&] { return s.asking(); }, 5000));
+        QQuickItem *poster = nullptr;
+        QVERIFY(spinUntil([&] { return (poster = findNamed(m_view->rootObject(), QStringLiteral("resume-poster"))); }, 3000));
+        QCOMPARE(poster->property("url").toString(), QStringLiteral("file:///posters/7.jpg"));
+        QCOMPARE(poster->property("fetching").toBool(), false);
+        QQuickItem *fallback = findNamed(poster, QStringLiteral("fallback"));
+        QVERIFY(fallback);
+        QCOMPARE(fallback->property("text").toString(), QStringLiteral("Long"));
+        s.answerResume(-1);
+        spinUntil([] { return false; }, 100);
+    }
+
+    // Without the focus the card's buttons take none, yet a tap still runs them.
+    void nextUpCardTappedWithoutFocus() {
+        m_view->setSource(QUrl());
+        QQmlComponent component(m_view->engine());
+        component.setData("import QtQuick\nimport Quno.Screens.Playback\nItem { property alias card: card\n"
+                          "NextUpCard { id: card; x: 20; y: 20; secondsLeft: 42; title: \"T1:E2\"; holdsFocus: false } }",
+                          QUrl(QStringLiteral("qrc:/test/Card.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(m_view->contentItem());
+        auto *card = root->property("card").value<QQuickItem *>();
+        connect(card, SIGNAL(watch()), this, SLOT(noteWatch()));
+        connect(card, SIGNAL(decline()), this, SLOT(noteDecline()));
+        m_cardEvents.clear();
+        spinUntil([] { return false; }, 100);
+        QQuickItem *watch = findNamed(card, QStringLiteral("next-watch"));
+        QQuickItem *no = findNamed(card, QStringLiteral("next-no"));
+        QVERIFY(watch && no);
+        const QList<QQuickItem *> focusables = FocusMover::focusables(item);
+        QVERIFY(!focusables.contains(watch) && !focusables.contains(no));
+        for (QQuickItem *button : {watch, no}) {
+            const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+            QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            spinUntil([] { return false; }, 50);
+        }
+        QCOMPARE(m_cardEvents, (QStringList{QStringLiteral("watch"), QStringLiteral("decline")}));
+        QVERIFY(!watch->hasActiveFocus() && !no->hasActiveFocus());
+    }
+
+    // The tracks sheet is a sheet route over the player, as the viewer meets it
+    // in the app's window: it keeps the focus past the controls' hide time, the
+    // arrows move in it and never seek, OK chooses, Back closes only the sheet.
+    void tracksSheetIsARoute() {
+        m_view->setSource(QUrl());
+        AppWindow window;
+        window.resize(1280, 720);
+        window.loadRoot(QUrl(QStringLiteral("qrc:/Quno/Kit/RouteView.qml")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        RouteStack *routes = window.routes();
+        RouteStack *before = TvKeys::backNavigator();
+        TvKeys::setBackNavigator(routes);
+        auto restore = qScopeGuard([before] { TvKeys::setBackNavigator(before); });
+        TvKeys::setModoControle(true);
+        routes->push((new Route(Route::Page, QStringLiteral("root")))->withSource(QUrl(QStringLiteral("qrc:/Quno/Screens/Playback/Glyph.qml"))));
+        PlayerScreenEnv env;
+        env.prefs = m_prefs.get();
+        env.followApplication = false;
+        Route *route = makePlayerRoute(PlayRequest(QStringLiteral("movie"), QStringLiteral("m3"), QStringLiteral("Dual"), m_long->dualUrl()), env);
+        QPointer<PlayerScreenState> state(qobject_cast<PlayerScreenState *>(route->state()));
+        routes->push(route);
+        QVERIFY2(spinUntil([&] { return state->ready() && state->playing() && state->positionMs() > 500; }, 20000), "never started");
+        auto key = [&](Qt::Key k) {
+            QTest::keyClick(&window, k);
+            spinUntil([] { return false; }, 80);
+        };
+
+        // To the audio pill with the arrows, and OK.
+        // With the controls hidden, Up brings them with play focused.
+        state->hideControls();
+        spinUntil([] { return false; }, 200);
+        QCOMPARE(focusedName(&window), QStringLiteral("player"));
+        key(Qt::Key_Up);
+        QVERIFY2(spinUntil([&] { return focusedName(&window) == QLatin1String("play"); }, 3000), qPrintable(focusedName(&window)));
+        for (int i = 0; i < 4 && focusedName(&window) != QLatin1String("player-audio"); ++i) key(Qt::Key_Right);
+        QCOMPARE(focusedName(&window), QStringLiteral("player-audio"));
+        key(Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return routes->top()->kind() == Route::Sheet && routes->top()->item(); }, 3000));
+        Route *sheet = routes->top();
+        QVERIFY(spinUntil([&] { return focusedName(&window) == QLatin1String("track-0"); }, 3000));
+
+        // Past the controls' hide time, the sheet keeps the focus; Left does not seek.
+        jump(PlayerScreenState::kOsdHideMs + 1000);
+        spinUntil([] { return false; }, 200);
+        QVERIFY(state->osd());
+        QVERIFY(inside(window.activeFocusItem(), sheet->item()));
+        const qint64 at = state->positionMs();
+        key(Qt::Key_Left);
+        QVERIFY(!state->seekTarget());
+        QCOMPARE(routes->top(), sheet);
+        spinUntil([] { return false; }, 1000);
+        QVERIFY(state->positionMs() >= at);
+
+        // Down and OK choose the second track; the focus goes back to the pill.
+        key(Qt::Key_Down);
+        QCOMPARE(focusedName(&window), QStringLiteral("track-1"));
+        QStringList audio;
+        for (const AudioTrack &t : state->player()->state().tracks.audio)
+            if (!isPseudoTrackId(t.id)) audio << t.id;
+        QCOMPARE(audio.size(), 2);
+        const QString second = audio[1];
+        key(Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return routes->top() == route && !state->sheetOpen(); }, 3000));
+        QVERIFY(spinUntil([&] { return state->player()->state().track.audio.id == second; }, 3000));
+        QVERIFY(spinUntil([&] { return focusedName(&window) == QLatin1String("player-audio"); }, 3000));
+
+        // Back closes the sheet alone.
+        key(Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return routes->top()->kind() == Route::Sheet; }, 3000));
+        spinUntil([] { return false; }, 400);  // past the 350 ms Back rule
+        key(Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return routes->top() == route && !state->sheetOpen(); }, 3000));
+        QCOMPARE(m_pops, 0);
+        QVERIFY(state->osd());
+        QVERIFY(routes->maybePop());  // hides the controls
+        QVERIFY(routes->maybePop());  // leaves
+        QVERIFY(spinUntil([&] { return routes->depth() == 1; }, 3000));
+        spinUntil([] { return false; }, 300);
     }
 
     // Through the route openPlayer pushes: Back hides the controls first, then leaves,

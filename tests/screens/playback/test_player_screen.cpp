@@ -16,6 +16,7 @@
 #include "screens/playback/player_screen_state.h"
 #include "session/episode_requests.h"
 #include "support/sync_wait.h"
+#include "ui/kit/fake_dialogs.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/kit/video_screens.h"
 
@@ -55,6 +56,7 @@ PlayRequest episode(const QString &id, PlayRequest::Next next, qint64 posMs = 0)
 
 struct Rig {
     FakeClockGuard clock;
+    FakeDialogs dialogs;
     FakeFactory factory;
     std::unique_ptr<AppPrefs> prefs = std::make_unique<AppPrefs>(KvStore::inMemory());
     AppLog log;
@@ -754,7 +756,7 @@ private slots:
         QVERIFY(r.notifies >= 1);
     }
 
-    // Tracks, volume and rate come back on the reopened stream.
+    // Tracks, volume and rate come back on the reopened stream; a picture by its width and height.
     void trackMemory() {
         Rig r;
         auto &s = r.make(movie());
@@ -762,10 +764,16 @@ private slots:
             QVariantMap{{"type", "audio"}, {"id", 1}, {"title", "Main"}, {"lang", "por"}},
             QVariantMap{{"type", "audio"}, {"id", 2}, {"title", "Comment"}, {"lang", "eng"}},
             QVariantMap{{"type", "sub"}, {"id", 1}, {"title", ""}, {"lang", "eng"}},
+            QVariantMap{{"type", "video"}, {"id", 1}, {"demux-w", 1280}, {"demux-h", 720}},
+            QVariantMap{{"type", "video"}, {"id", 2}, {"demux-w", 1920}, {"demux-h", 1080}},
         };
         r.play(3600000, 1000);
         r.engine()->emitProperty(QStringLiteral("track-list"), list);
         r.settle();
+        const QList<VideoTrack> pictures = s.player()->state().tracks.video;
+        const auto full = std::find_if(pictures.begin(), pictures.end(), [](const VideoTrack &t) { return t.id == "2"; });
+        QVERIFY(full != pictures.end());
+        syncWait(s.player()->setVideoTrack(*full));
         syncWait(s.player()->setAudioTrack(AudioTrack{QStringLiteral("2"), QStringLiteral("Comment"), QStringLiteral("eng")}));
         syncWait(s.player()->setSubtitleTrack(SubtitleTrack{QStringLiteral("1"), QString(), QStringLiteral("eng")}));
         syncWait(s.player()->setVolume(40));
@@ -780,6 +788,9 @@ private slots:
             QVariantMap{{"type", "audio"}, {"id", 5}, {"title", "Main"}, {"lang", "por"}},
             QVariantMap{{"type", "audio"}, {"id", 6}, {"title", "Comment"}, {"lang", "eng"}},
             QVariantMap{{"type", "sub"}, {"id", 9}, {"title", ""}, {"lang", "eng"}},
+            // The same height in another width is another picture.
+            QVariantMap{{"type", "video"}, {"id", 7}, {"demux-w", 1440}, {"demux-h", 1080}},
+            QVariantMap{{"type", "video"}, {"id", 8}, {"demux-w", 1920}, {"demux-h", 1080}},
         };
         r.play(3600000, 300000);
         r.engine()->emitProperty(QStringLiteral("track-list"), again);
@@ -787,6 +798,7 @@ private slots:
         const QString calls = r.engine()->calls.join('\n');
         QVERIFY2(calls.contains(QStringLiteral("set aid=6")), qPrintable(calls));
         QVERIFY2(calls.contains(QStringLiteral("set sid=9")), qPrintable(calls));
+        QVERIFY2(calls.contains(QStringLiteral("set vid=8")) && !calls.contains(QStringLiteral("set vid=7")), qPrintable(calls));
         QVERIFY(r.engine()->calls.count(QStringLiteral("set aid=6")) == 1);
     }
 
@@ -819,19 +831,26 @@ private slots:
         };
         r.engine()->emitProperty(QStringLiteral("track-list"), list);
         r.settle();
-        QVariantMap sheet;
-        QObject::connect(&s, &PlayerScreenState::trackSheetRequested, [&](const QVariantMap &m) { sheet = m; });
         s.openTracks(QStringLiteral("subtitles"));
         r.settle();
         QVERIFY(s.sheetOpen());
         QVERIFY(!s.nextLeft());
+        QCOMPARE(r.dialogs.waiting(), QStringList{QStringLiteral("tracks")});
+        const QVariantMap sheet = r.dialogs.asked.last().properties;
         const QVariantList rows = sheet.value("rows").toList();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].toMap().value("label").toString(), QStringLiteral("Off"));
         QVERIFY(rows[0].toMap().value("checked").toBool());
-        QCOMPARE(sheet.value("focus").toInt(), 0);
+        QCOMPARE(sheet.value("focusRow").toInt(), 0);
         QCOMPARE(rows[1].toMap().value("label").toString(), QStringLiteral("Forced · POR"));
-        s.answerSheet(1);
+        // The controls stay under the open sheet, however long it is open while playing.
+        r.engine()->emitProperty(QStringLiteral("pause"), true);
+        r.engine()->emitProperty(QStringLiteral("pause"), false);
+        r.focus.clear();
+        r.advance(PlayerScreenState::kOsdHideMs + 1000);
+        QVERIFY(s.osd());
+        QVERIFY(!r.focus.contains(QStringLiteral("player")));
+        r.dialogs.answer(QStringLiteral("tracks"), 1);
         r.settle();
         QVERIFY(!s.sheetOpen());
         QVERIFY(r.engine()->calls.contains(QStringLiteral("set sid=3")));
