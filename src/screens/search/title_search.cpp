@@ -1,6 +1,5 @@
 #include "screens/search/title_search.h"
 
-#include "base/clock.h"
 #include "base/latch.h"
 #include "provider/related_titles.h"
 #include "provider/titles.h"
