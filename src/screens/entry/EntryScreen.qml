@@ -99,8 +99,8 @@ Item {
                     primary: true
                     label: entry.submitLabel
                     minWidth: 300
+                    // Busy keeps the focus and ignores OK.
                     busy: entry.busy
-                    enabled: !entry.busy
                     autofocus: !entry.partner
                     onPressed: screen.send()
                 }
@@ -217,7 +217,7 @@ Item {
                 action: "next"
                 autofocus: true
                 onTextChanged: entry.previewBrand(text)
-                onSubmitted: { entry.previewBrand(text); user.forceActiveFocus() }
+                onSubmitted: (text) => { entry.previewBrand(text); user.forceActiveFocus() }
                 Component.onCompleted: screen.codeField = code
             }
             V2Field {

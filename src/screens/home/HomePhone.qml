@@ -9,8 +9,10 @@ Flickable {
     id: flick
     objectName: "mobile-home"
     property HomeScreenState homeState
-    property var rows: []
-    readonly property var heroes: homeState ? homeState.pagerHeroes : []
+    // The pages by card key, changed in place: the current page stays put
+    // when art arrives or the rows change.
+    readonly property KeyedList pages: homeState ? homeState.pagerList : null
+    readonly property int pageCount: pages ? pages.count : 0
     property bool pulled: false
 
     contentHeight: column.height + 80
@@ -24,7 +26,7 @@ Flickable {
         width: flick.width
 
         Item {
-            visible: flick.heroes.length > 0
+            visible: flick.pageCount > 0
             width: parent.width
             height: pager.height + (dots.visible ? dots.height + 12 : 0) + 16
             ListView {
@@ -37,34 +39,35 @@ Flickable {
                 highlightRangeMode: ListView.StrictlyEnforceRange
                 keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
-                model: flick.heroes
+                model: flick.pages
                 clip: true
                 onCurrentIndexChanged: if (flick.homeState && count > 0) flick.homeState.showPage(currentIndex)
                 delegate: Item {
-                    required property var modelData
+                    id: page
+                    required property var entry
                     width: pager.width
                     height: pager.height
                     HomeHeroText {
                         x: 16
                         width: parent.width - 32
                         anchors.bottom: parent.bottom
-                        hero: modelData
+                        hero: page.entry
                         scaleFactor: 0.42
-                        favourite: (flick.homeState.heroTick, flick.homeState.heroFavourite())
-                        onFavouriteToggled: flick.homeState.toggleHeroFavourite()
-                        onAction: flick.homeState.heroAction(this)
-                        onInfo: flick.homeState.heroInfo(this)
+                        favourite: (flick.homeState.heroTick, flick.homeState.pageFavourite(page.entry.key))
+                        onFavouriteToggled: flick.homeState.togglePageFavourite(page.entry.key)
+                        onAction: flick.homeState.pageAction(this, page.entry.key)
+                        onInfo: flick.homeState.pageInfo(this, page.entry.key)
                     }
                 }
             }
             Row {
                 id: dots
-                visible: flick.heroes.length > 1
+                visible: flick.pageCount > 1
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: pager.height + 12
                 spacing: 8
                 Repeater {
-                    model: flick.heroes.length
+                    model: flick.pageCount
                     delegate: Rectangle {
                         required property int index
                         width: index === pager.currentIndex ? 20 : 6
@@ -78,10 +81,10 @@ Flickable {
         }
 
         Repeater {
-            model: flick.rows
+            model: flick.homeState ? flick.homeState.rowList : null
             delegate: HomeRowView {
-                required property var modelData
-                row: modelData
+                required property var entry
+                row: entry
                 home: flick.homeState
                 tvLayout: false
                 onCardFocused: (item) => flick.homeState.setHero(title, item.key)

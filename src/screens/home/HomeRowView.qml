@@ -16,10 +16,12 @@ FocusScope {
     signal revealRequested(bool instant)
 
     readonly property string title: row.title || ""
-    readonly property var items: row.items || []
+    // The row's cards by key, changed in place: a card keeps its delegate.
+    readonly property KeyedList cards: row.cards || null
+    readonly property int cardCount: cards ? cards.count : 0
     readonly property bool wide: row.wide === true
     readonly property bool ranked: row.ranked === true && tvLayout
-    readonly property bool hasCards: items.length > 0
+    readonly property bool hasCards: cardCount > 0
     property int focusedColumn: home ? home.column(title) : 0
     readonly property real pitch: tvLayout ? (wide ? 428 : (ranked ? 314 : 224)) : (wide ? 284 : 156)
     readonly property real contentLeft: tvLayout ? 180 : 16
@@ -50,7 +52,7 @@ FocusScope {
     function focusRemembered() {
         if (!hasCards)
             return
-        const col = Math.max(0, Math.min(home.column(title), items.length - 1))
+        const col = Math.max(0, Math.min(home.column(title), cardCount - 1))
         glide.stop()
         list.contentX = Math.max(0, Math.min(col * pitch, Math.max(0, list.contentWidth - list.width)))
         Qt.callLater(function () {
@@ -67,7 +69,7 @@ FocusScope {
         if (col < 0)
             return              // on to the side menu
         event.accepted = true
-        if (col >= items.length)
+        if (col >= cardCount)
             return
         home.setColumn(title, col)
         const c = list.itemAtIndex(col)
@@ -86,7 +88,7 @@ FocusScope {
             width: view.width - view.contentLeft - view.contentRight
             name: view.title
             position: view.hasCards ? view.focusedColumn : undefined
-            total: view.hasCards ? view.items.length : undefined
+            total: view.hasCards ? view.cardCount : undefined
         }
         LoadingLine {
             visible: view.row.loading === true
@@ -110,54 +112,54 @@ FocusScope {
             clip: !view.tvLayout
             cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
-            model: view.items
+            model: view.cards
             focus: true
             Keys.onPressed: (event) => view.sideKey(event)
 
             delegate: Item {
-                id: entry
-                required property var modelData
+                id: slot
+                required property var entry
                 required property int index
                 readonly property alias tile: tile
                 readonly property real gap: view.tvLayout ? (view.wide ? 28 : 24) : 12
                 width: content.width + gap
                 height: list.height
                 opacity: !view.tvLayout || TvKeys.mouseActive ? 1
-                         : (index < Math.min(view.focusedColumn, Math.max(view.items.length - 3, 0)) ? 0 : 1)
+                         : (index < Math.min(view.focusedColumn, Math.max(view.cardCount - 3, 0)) ? 0 : 1)
                 Behavior on opacity { NumberAnimation { duration: 300 } }
 
                 Focusable {
                     id: tile
-                    objectName: "card-" + entry.modelData.key
+                    objectName: "card-" + slot.entry.key
                     width: content.width
                     height: content.height
-                    autofocus: view.autofocusFirst && entry.index === 0
+                    autofocus: view.autofocusFirst && slot.index === 0
                     alignment: 0.5
                     revealOnFocus: false
                     revealIfHidden: true
                     margin: 72
                     alignLeading: true
-                    onActivated: view.home.select(tile, view.title, entry.modelData.key)
+                    onActivated: view.home.select(tile, view.title, slot.entry.key)
                     onFocusGained: {
-                        view.home.setColumn(view.title, entry.index)
-                        view.focusedColumn = entry.index
+                        view.home.setColumn(view.title, slot.index)
+                        view.focusedColumn = slot.index
                         if (!TvKeys.mouseActive) {
-                            view.alignTo(entry.index)
+                            view.alignTo(slot.index)
                             view.revealRequested(false)
                         }
-                        view.cardFocused(entry.modelData)
+                        view.cardFocused(slot.entry)
                     }
 
                     Loader {
                         id: content
-                        sourceComponent: entry.modelData.card === "poster" ? posterCard : wideCard
+                        sourceComponent: slot.entry.card === "poster" ? posterCard : wideCard
                     }
                     Component {
                         id: wideCard
                         HomeWideCard {
-                            item: entry.modelData
+                            item: slot.entry
                             focused: tile.highlighted
-                            channel: entry.modelData.card === "channel"
+                            channel: slot.entry.card === "channel"
                         }
                     }
                     Component {
@@ -165,13 +167,13 @@ FocusScope {
                         HomePosterCard {
                             id: poster
                             property int tick: 0
-                            item: view.home ? (tick, view.home.resolved(view.title, entry.modelData.key)) : entry.modelData
+                            item: view.home ? (tick, view.home.resolved(view.title, slot.entry.key)) : slot.entry
                             focused: tile.highlighted
-                            rank: view.ranked ? entry.index + 1 : 0
-                            isNew: view.row.newBadges === true && entry.index < 3
+                            rank: view.ranked ? slot.index + 1 : 0
+                            isNew: view.row.newBadges === true && slot.index < 3
                             Connections {
                                 target: view.home
-                                function onArtArrived(key) { if (key === entry.modelData.key) poster.tick++ }
+                                function onArtArrived(key) { if (key === slot.entry.key) poster.tick++ }
                             }
                         }
                     }

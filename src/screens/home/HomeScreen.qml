@@ -215,12 +215,12 @@ Item {
                         width: parent.width
                         Repeater {
                             id: rowRepeater
-                            model: page.phone ? [] : page.rows
+                            model: page.phone ? null : home.rowList
                             delegate: HomeRowView {
                                 id: rv
-                                required property var modelData
+                                required property var entry
                                 required property int index
-                                row: modelData
+                                row: entry
                                 home: page.homeState
                                 tvLayout: true
                                 autofocusFirst: index === page.defaultRowIndex()
@@ -251,7 +251,6 @@ Item {
             active: page.phone
             sourceComponent: HomePhone {
                 homeState: home
-                rows: page.rows
             }
         }
     }

@@ -160,8 +160,47 @@ void HomeScreenState::setPhone(bool on) {
     if (m_phone == on) return;
     m_phone = on;
     emit rowsChanged();
-    emit pagerChanged();
+    pagerNow();
     emit heroChanged();
+}
+
+void HomeScreenState::publishRows() {
+    QList<KeyedList::Row> rows;
+    QHash<QString, KeyedList *> kept;
+    for (const HomeRow &r : m_rows) {
+        KeyedList *cards = m_cardLists.take(r.title);
+        if (!cards) cards = new KeyedList(this);
+        QList<KeyedList::Row> items;
+        for (const HomeItem &i : r.items) items.append({i.key, i.toMap()});
+        cards->setRows(std::move(items));
+        kept.insert(r.title, cards);
+        rows.append({r.title, QVariantMap{{"title", r.title},
+                                          {"wide", r.wide},
+                                          {"loading", r.loading},
+                                          {"icon", r.icon},
+                                          {"ranked", r.ranked},
+                                          {"newBadges", r.newBadges},
+                                          {"count", int(r.items.size())},
+                                          {"cards", QVariant::fromValue<QObject *>(cards)}}});
+    }
+    m_rowList.setRows(std::move(rows));
+    // The lists of rows that went: their views are gone with the rows.
+    for (KeyedList *gone : std::as_const(m_cardLists)) gone->deleteLater();
+    m_cardLists = std::move(kept);
+}
+
+void HomeScreenState::publishPager() {
+    QList<KeyedList::Row> pages;
+    for (const QVariant &v : pagerHeroes()) {
+        const QVariantMap m = v.toMap();
+        pages.append({m.value(QStringLiteral("key")).toString(), m});
+    }
+    m_pagerList.setRows(std::move(pages));
+}
+
+void HomeScreenState::pagerNow() {
+    publishPager();
+    emit pagerChanged();
 }
 
 bool HomeScreenState::hasCatalog() const { return session() && session()->catalog(); }
@@ -207,8 +246,9 @@ void HomeScreenState::rebuild() {
     }
     if (maps != m_rowMaps) {
         m_rowMaps = maps;
+        publishRows();
         emit rowsChanged();
-        emit pagerChanged();
+        pagerNow();
     }
     heroChangedNow();
     emit changed();
@@ -681,7 +721,7 @@ QCoro::Task<> HomeScreenState::movieArt(QString id) {
     if (info->backdrop.isEmpty() && info->plot.isEmpty()) co_return;
     m_movieInfo.insert(id, *info);
     emit artArrived(u'm' + id);
-    emit pagerChanged();
+    pagerNow();
     if (m_hero && m_hero->kind == u"movie" && m_hero->id == id) showHero(m_hero->withArt(info->backdrop, info->plot));
 }
 
@@ -718,7 +758,7 @@ QCoro::Task<> HomeScreenState::seriesArt(QString id) {
     if (info->backdrop.isEmpty() && info->plot.isEmpty()) co_return;
     m_seriesInfo.insert(id, *info);
     emit artArrived(u's' + id);
-    emit pagerChanged();
+    pagerNow();
     if (m_hero && m_hero->kind == u"series" && m_hero->id == id)
         showHero(m_hero->withArt(info->backdrop, info->plot));
 }
@@ -757,16 +797,38 @@ void HomeScreenState::heroInfo(QQuickItem *context) {
     if (const auto h = shownHero()) runAction(context, h->info);
 }
 
-bool HomeScreenState::heroFavourite() const {
-    const auto h = shownHero();
+bool HomeScreenState::isFavourite(const std::optional<HomeHero> &h) const {
     return h && !h->kind.isEmpty() && session() && session()->prefs().isFavorite(h->kind, h->id);
 }
 
-void HomeScreenState::toggleHeroFavourite() {
-    const auto h = shownHero();
+void HomeScreenState::toggleFavourite(const std::optional<HomeHero> &h) {
     if (!h || h->kind.isEmpty() || !session()) return;
     runDetached(runToggle(QPointer<AppSession>(session()), h->kind, h->id), QStringLiteral("favourite"));
 }
+
+bool HomeScreenState::heroFavourite() const { return isFavourite(shownHero()); }
+
+void HomeScreenState::toggleHeroFavourite() { toggleFavourite(shownHero()); }
+
+std::optional<HomeHero> HomeScreenState::pageHero(const QString &key) const {
+    const HomeRow *row = defaultRow();
+    if (!row) return std::nullopt;
+    for (size_t i = 0; i < row->items.size() && i < 6; ++i)
+        if (row->items[i].key == key) return resolveArt(row->items[i]).hero.withKicker(row->title, row->icon);
+    return std::nullopt;
+}
+
+void HomeScreenState::pageAction(QQuickItem *context, const QString &key) {
+    if (const auto h = pageHero(key)) runAction(context, h->action);
+}
+
+void HomeScreenState::pageInfo(QQuickItem *context, const QString &key) {
+    if (const auto h = pageHero(key)) runAction(context, h->info);
+}
+
+bool HomeScreenState::pageFavourite(const QString &key) const { return isFavourite(pageHero(key)); }
+
+void HomeScreenState::togglePageFavourite(const QString &key) { toggleFavourite(pageHero(key)); }
 
 void HomeScreenState::setColumn(const QString &row, int column) { m_columns.insert(row, column); }
 

@@ -14,6 +14,7 @@
 #include "provider/catalog.h"
 #include "provider/details.h"
 #include "panel/home_shelf.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/shell/session_view.h"
 
 #include <QHash>
@@ -107,6 +108,11 @@ class HomeScreenState : public SessionView {
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY rowsChanged)
     // The heroes of the phone pager: the first 6 cards of the default row.
     Q_PROPERTY(QVariantList pagerHeroes READ pagerHeroes NOTIFY pagerChanged)
+    // What the views draw, changed in place (never a new list): the rows by
+    // title, each {title, wide, loading, icon, ranked, newBadges, count,
+    // cards}, its cards by key; the pager's heroes by card key.
+    Q_PROPERTY(KeyedList *rowList READ rowList CONSTANT)
+    Q_PROPERTY(KeyedList *pagerList READ pagerList CONSTANT)
     Q_PROPERTY(bool phone READ phone WRITE setPhone NOTIFY rowsChanged)
 public:
     static constexpr qint64 kHeroDelayMs = 250;
@@ -131,6 +137,8 @@ public:
     bool hasCatalog() const;
     bool phone() const { return m_phone; }
     void setPhone(bool on);
+    KeyedList *rowList() { return &m_rowList; }
+    KeyedList *pagerList() { return &m_pagerList; }
 
     // A card of `row` gained focus (by card key).
     Q_INVOKABLE void setHero(const QString &row, const QString &key);
@@ -147,6 +155,11 @@ public:
     Q_INVOKABLE void heroInfo(QQuickItem *context);
     Q_INVOKABLE bool heroFavourite() const;
     Q_INVOKABLE void toggleHeroFavourite();
+    // The phone pager's buttons act on the hero of their own page (by card key).
+    Q_INVOKABLE void pageAction(QQuickItem *context, const QString &key);
+    Q_INVOKABLE void pageInfo(QQuickItem *context, const QString &key);
+    Q_INVOKABLE bool pageFavourite(const QString &key) const;
+    Q_INVOKABLE void togglePageFavourite(const QString &key);
 
     // The remembered column of a row (by title), kept for the screen's life.
     Q_INVOKABLE int column(const QString &row) const { return m_columns.value(row, 0); }
@@ -202,6 +215,13 @@ private:
     std::shared_ptr<const XtreamClient> currentClient();
     void fetchHeroArt(const HomeHero &hero);
     void shelfReady();
+    // The pager's page with that card key, art resolved.
+    std::optional<HomeHero> pageHero(const QString &key) const;
+    bool isFavourite(const std::optional<HomeHero> &hero) const;
+    void toggleFavourite(const std::optional<HomeHero> &hero);
+    void publishRows();
+    void publishPager();
+    void pagerNow();
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_phone = false;
@@ -228,6 +248,9 @@ private:
     std::optional<QString> m_notice;
     std::vector<HomeRow> m_rows;
     QVariantList m_rowMaps;
+    KeyedList m_rowList;
+    KeyedList m_pagerList;
+    QHash<QString, KeyedList *> m_cardLists;  // by row title
     QHash<QString, int> m_columns;
     QHash<QString, MovieInfo> m_movieInfo;
     QSet<QString> m_movieInfoAsked;

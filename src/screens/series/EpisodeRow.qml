@@ -5,8 +5,9 @@ import Quno.Kit
 // a column of lines. A new season gets a new row starting at its own episode.
 Item {
     id: row
-    // {number, badge, title, meta, plot, image, progress, watched}
-    property var episodes: []
+    // Keyed by episode id, each entry {id, number, badge, title, meta, plot,
+    // image, progress, watched}; changed in place, so the cards stay.
+    property KeyedList episodes: null
     property int initialIndex: 0
     property int seasonIndex: 0
     property real contentLeft: 180
@@ -35,23 +36,23 @@ Item {
         rightMargin: row.contentRight
         cacheBuffer: 2000
         boundsBehavior: Flickable.StopAtBounds
-        model: row.phone ? [] : row.episodes
+        model: row.phone ? null : row.episodes
         Component.onCompleted: {
             const start = row.initialIndex <= 3 ? 0 : (row.initialIndex - 3) * 432
             contentX = originX - leftMargin + start
         }
         delegate: EpisodeCard {
-            required property var modelData
+            required property var entry
             required property int index
             objectName: "episodio-" + row.seasonIndex + "-" + index
-            number: modelData.number
-            badge: modelData.badge
-            title: modelData.title
-            meta: modelData.meta
-            plot: modelData.plot
-            image: modelData.image
-            progress: modelData.progress
-            watched: modelData.watched
+            number: entry.number
+            badge: entry.badge
+            title: entry.title
+            meta: entry.meta
+            plot: entry.plot
+            image: entry.image
+            progress: entry.progress
+            watched: entry.watched
             onActivated: row.play(index)
         }
     }
@@ -63,20 +64,20 @@ Item {
         spacing: 16
         Repeater {
             id: column
-            model: row.phone ? row.episodes : []
+            model: row.phone ? row.episodes : null
             delegate: EpisodeLine {
-                required property var modelData
+                required property var entry
                 required property int index
                 objectName: "episode-line-" + index
                 width: parent ? parent.width : 0
-                number: modelData.number
-                badge: modelData.badge
-                title: modelData.title
-                meta: modelData.meta
-                plot: modelData.plot
-                image: modelData.image
-                progress: modelData.progress
-                watched: modelData.watched
+                number: entry.number
+                badge: entry.badge
+                title: entry.title
+                meta: entry.meta
+                plot: entry.plot
+                image: entry.image
+                progress: entry.progress
+                watched: entry.watched
                 onActivated: row.play(index)
             }
         }

@@ -185,15 +185,18 @@ DetailsPage {
             Column {
                 id: rowHolder
                 width: parent.width
+                // Notifies only when another season is chosen.
+                readonly property int season: page.state.season
                 Repeater {
                     id: rowRepeater
-                    // One row per season shown: a new season starts a new row.
-                    model: [page.state.season]
+                    // One row per season shown: a new season starts a new row,
+                    // the same season keeps its row (cards, scroll) across rebuilds.
+                    model: [rowHolder.season]
                     delegate: EpisodeRow {
                         required property int modelData
                         objectName: "season-" + modelData
                         seasonIndex: modelData
-                        episodes: page.state.episodes
+                        episodes: page.state.episodeList
                         initialIndex: page.state.initialEpisode
                         contentLeft: page.contentLeft
                         contentRight: page.contentRight

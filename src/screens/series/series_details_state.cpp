@@ -143,8 +143,9 @@ void SeriesDetailsState::rebuild() {
     if (m_failed) m_lineOrder << QStringLiteral("retry");
     if (episodesShown()) m_lineOrder << QStringLiteral("seasons") << QStringLiteral("episodes");
     if (related && !similar().empty()) m_lineOrder << QStringLiteral("similar");
-    emit changed();
+    // The lists first: a new season's row is made on `changed` and finds its episodes.
     publishLists();
+    emit changed();
 }
 
 void SeriesDetailsState::publishLists() {
@@ -157,7 +158,16 @@ void SeriesDetailsState::publishLists() {
     set(m_castList, buildCast(), &SeriesDetailsState::castChanged);
     set(m_similarList, buildSimilar(), &SeriesDetailsState::similarChanged);
     set(m_seasonList, buildSeasons(), &SeriesDetailsState::seasonsChanged);
-    set(m_episodeList, buildEpisodes(), &SeriesDetailsState::episodesChanged);
+    const QVariantList episodes = buildEpisodes();
+    if (episodes != m_episodeList) {
+        QList<KeyedList::Row> rows;
+        for (const QVariant &e : episodes) {
+            const QVariantMap m = e.toMap();
+            rows.append({m.value(QStringLiteral("id")).toString(), m});
+        }
+        m_episodeRows.setRows(std::move(rows));
+    }
+    set(m_episodeList, episodes, &SeriesDetailsState::episodesChanged);
 }
 
 QStringList SeriesDetailsState::buildSeasons() const {
@@ -174,7 +184,8 @@ QVariantList SeriesDetailsState::buildEpisodes() const {
     for (const Episode &e : s.episodes) {
         const auto mark = m_env.prefs ? episodeMarkOf(*m_env.prefs, m_item.seriesId, e.id) : std::nullopt;
         const EpisodeDisplay d = episodeDisplay(e, mark, fallbackImage());
-        out << QVariantMap{{"number", e.number},
+        out << QVariantMap{{"id", e.id},
+                           {"number", e.number},
                            {"badge", episodeBadge(e.number)},
                            {"title", d.title},
                            {"meta", d.meta},

@@ -10,6 +10,7 @@
 #include "provider/catalog.h"
 #include "provider/details.h"
 #include "provider/related_memo.h"
+#include "ui/kit/keyed_list.h"
 #include "session/episode_requests.h"
 #include "session/play_request.h"
 #include "ui/shell/details_env.h"
@@ -50,6 +51,8 @@ class SeriesDetailsState : public QObject {
     Q_PROPERTY(int season READ season NOTIFY changed)
     // {number, badge, title, meta, plot, image, progress (-1: none), watched} per episode of `season`.
     Q_PROPERTY(QVariantList episodes READ episodes NOTIFY episodesChanged)
+    // The same episodes keyed by episode id, changed in place: the row keeps its cards.
+    Q_PROPERTY(KeyedList *episodeList READ episodeList CONSTANT)
     Q_PROPERTY(int initialEpisode READ initialEpisode NOTIFY changed)
     // The episode moving down into the row lands on, or -1.
     Q_PROPERTY(int preferEpisode READ preferEpisode NOTIFY changed)
@@ -83,6 +86,7 @@ public:
     QStringList seasonLabels() const { return m_seasonList; }
     int season() const { return m_season; }
     QVariantList episodes() const { return m_episodeList; }
+    KeyedList *episodeList() { return &m_episodeRows; }
     int initialEpisode() const;
     int preferEpisode() const;
     QStringList versionLabels() const { return m_versionList; }
@@ -163,6 +167,7 @@ private:
     QVariantList m_castList, m_similarList;
     QStringList m_seasonList;
     QVariantList m_episodeList;
+    KeyedList m_episodeRows;
 
     std::optional<SeriesResume> m_resume;
     bool m_favorite = false;

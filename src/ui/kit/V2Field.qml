@@ -12,7 +12,8 @@ Focusable {
     property alias text: input.text
     property bool obscure: false
     property bool error: false
-    // "next" moves the focus on to the next field when the text is confirmed.
+    // "next" moves the focus on to the next field when the text is confirmed
+    // and nothing handles `submitted` (a handler decides where it goes).
     property string action: "done"
     readonly property bool appKeyboard: VytEnv.isTv
     readonly property TextInput input: input
@@ -21,14 +22,17 @@ Focusable {
 
     implicitWidth: 600
     implicitHeight: labelText.implicitHeight + 12 + 72
-    alignment: appKeyboard ? 0.5 : 0.4
-    revealOnFocus: !appKeyboard
+    // Focused by a key, the field scrolls to a little above the middle of
+    // its list, whichever keyboard it takes.
+    alignment: 0.4
     inert: !appKeyboard
     onActivated: openKeyboard()
 
     function confirmed(text) {
-        root.submitted(text)
-        if (root.action === "next") Dialogs.focusNext(root)
+        if (root.handles("submitted"))
+            root.submitted(text)
+        else if (root.action === "next")
+            Dialogs.focusNext(root)
     }
     function openKeyboard() {
         Dialogs.keyboardForField(input, root.label, false, root.obscure).then((r) => {

@@ -109,3 +109,17 @@ bool FocusMover::focusFirstIn(QQuickItem *root) {
     const QList<QQuickItem *> all = focusables(root);
     return !all.isEmpty() && take(all.first());
 }
+
+bool FocusMover::focusNearestIn(QQuickItem *root, const QRectF &place) {
+    QQuickItem *best = nullptr;
+    qreal bestDistance = 0;
+    for (QQuickItem *item : focusables(root)) {
+        const QPointF d = sceneRect(item).center() - place.center();
+        const qreal distance = d.x() * d.x() + d.y() * d.y();
+        if (!best || distance < bestDistance) {
+            best = item;
+            bestDistance = distance;
+        }
+    }
+    return take(best);
+}

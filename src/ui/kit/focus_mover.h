@@ -23,6 +23,9 @@ public:
     // Focuses the first focusable of the scope; false when there is none.
     static bool focusFirst(QQuickWindow *window);
     static bool focusFirstIn(QQuickItem *root);
+    // Focuses the focusable of `root` whose centre lies nearest to that of
+    // `place` (scene coordinates); false when there is none.
+    static bool focusNearestIn(QQuickItem *root, const QRectF &place);
 
     static FocusHistory &history();
 };

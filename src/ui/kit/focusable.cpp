@@ -62,6 +62,15 @@ void Focusable::setInert(bool inert) {
     emit inertChanged();
 }
 
+bool Focusable::handles(const QString &signal) const {
+    const QMetaObject *meta = metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        if (m.methodType() == QMetaMethod::Signal && QLatin1String(m.name()) == signal) return isSignalConnected(m);
+    }
+    return false;
+}
+
 void Focusable::activate() {
     if (!inert()) emit activated();
 }
@@ -83,7 +92,9 @@ void Focusable::componentComplete() {
     if (!m_autofocus) return;
     QPointer<Focusable> self(this);
     Clock::get().afterNextFrame([self] {
-        if (!self || !self->window() || !self->isVisible()) return;
+        // The flag is read again: a binding may have turned it off meanwhile
+        // (a screen that learnt its real layout after it was built).
+        if (!self || !self->m_autofocus || !self->window() || !self->isVisible()) return;
         QQuickItem *current = self->window()->activeFocusItem();
         if (current && current != self->window()->contentItem() && current->isVisible() &&
             Focusable::around(current))

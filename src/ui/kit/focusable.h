@@ -34,6 +34,10 @@ public:
     // Scrolls the enclosing lists by the tile's rules (also run on focus).
     Q_INVOKABLE void reveal();
 
+    // Whether anything listens to the named signal of this tile, a QML
+    // handler included.
+    Q_INVOKABLE bool handles(const QString &signal) const;
+
     // The Focusable that holds `item` (itself included), if any.
     static Focusable *around(QQuickItem *item);
 

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "ui/kit/focus_mover.h"
+#include "ui/kit/focusable.h"
 
 #include <QQuickWindow>
 
@@ -12,6 +13,14 @@ bool inside(QQuickItem *item, QQuickItem *root) {
     for (QQuickItem *p = item; p; p = p->parentItem())
         if (p == root) return true;
     return false;
+}
+
+// Whether `focus` is an item of `root` that holds the focus, not a scope left
+// with it when its focused item went away.
+bool holds(QQuickItem *focus, QQuickItem *root) {
+    if (!focus || !inside(focus, root)) return false;
+    if (Focusable::around(focus)) return true;
+    return !(focus->flags() & QQuickItem::ItemIsFocusScope) || focus->scopedFocusItem();
 }
 } // namespace
 
@@ -46,6 +55,11 @@ void Route::attach(QQuickItem *item) {
     if (item && item->metaObject()->indexOfProperty("route") >= 0)
         item->setProperty("route", QVariant::fromValue(this));
     emit itemChanged();
+}
+
+void Route::keepFocus(QQuickItem *item) {
+    m_savedFocus = item;
+    m_savedPlace = item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
 }
 
 void Route::addBackHandler(QObject *owner, std::function<bool()> handler) {
@@ -102,18 +116,32 @@ void RouteStack::remember(Route *covered) {
     if (covered->item() && inside(focus, covered->item())) covered->keepFocus(focus);
 }
 
+bool RouteStack::giveKeptFocus(Route *route) {
+    QQuickItem *kept = route->keptFocus();
+    if (!kept || !route->item() || !kept->isVisible() || !kept->isEnabled() || !inside(kept, route->item()))
+        return false;
+    kept->forceActiveFocus(Qt::OtherFocusReason);
+    return kept->hasActiveFocus();
+}
+
 void RouteStack::restoreFocus(Route *route) {
+    // At once, before whatever answers the route that went: a page that moves
+    // the focus on when a dialog answers (a form's next field) must not be
+    // undone by this.
+    giveKeptFocus(route);
     QPointer<Route> r(route);
-    // After the next frame, once the uncovered route is drawn again.
     QPointer<RouteStack> self(this);
+    // Once the uncovered route is drawn again, only when nothing in it holds
+    // the focus by then: the kept item, else (it went while covered) the
+    // tile nearest to where it stood, else the first one.
     Clock::get().afterNextFrame([r, self] {
         // Something else may have been pushed over it meanwhile.
         if (!r || !r->item() || !self || self->top() != r) return;
-        QQuickItem *kept = r->keptFocus();
-        if (kept && kept->isVisible() && kept->isEnabled() && inside(kept, r->item())) {
-            kept->forceActiveFocus(Qt::OtherFocusReason);
-            return;
-        }
+        QQuickWindow *window = r->item()->window();
+        QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+        if (holds(focus, r->item())) return;
+        if (self->giveKeptFocus(r)) return;
+        if (!r->keptPlace().isEmpty() && FocusMover::focusNearestIn(r->item(), r->keptPlace())) return;
         FocusMover::focusFirstIn(r->item());
     }, this);
     if (m_window) m_window->update();

@@ -58,9 +58,11 @@ public:
     // The view calls this when the route's item exists.
     Q_INVOKABLE void attach(QQuickItem *item);
 
-    // Focus kept while the route is covered, given back when it is uncovered.
-    void keepFocus(QQuickItem *item) { m_savedFocus = item; }
+    // Focus kept while the route is covered, given back when it is uncovered;
+    // where it stood (in the window), for when it is gone by then.
+    void keepFocus(QQuickItem *item);
     QQuickItem *keptFocus() const { return m_savedFocus; }
+    QRectF keptPlace() const { return m_savedPlace; }
 
 signals:
     void itemChanged();
@@ -82,6 +84,7 @@ private:
     QPointer<QObject> m_state;
     QPointer<QQuickItem> m_item;
     QPointer<QQuickItem> m_savedFocus;
+    QRectF m_savedPlace;
     bool m_intercepts = false;
     std::function<bool()> m_backHandler;
     QList<QPair<QPointer<QObject>, std::function<bool()>>> m_ownedHandlers;
@@ -138,6 +141,7 @@ private:
     int lastPageBelow(int index) const;
     void remember(Route *covered);
     void restoreFocus(Route *route);
+    bool giveKeptFocus(Route *route);
 
     QList<Route *> m_routes;
     QPointer<QQuickWindow> m_window;

@@ -9,9 +9,11 @@
 #include "base/app_log.h"
 #include "base/tasks.h"
 #include "screens/home/home_screen_state.h"
+#include "screens/playback/player_screen_state.h"
 #include "support/catalog_gen.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
+#include "support/stream_server.h"
 #include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
@@ -22,6 +24,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QQuickItem>
 #include <QStandardPaths>
@@ -77,6 +80,15 @@ bool showsPicture(QQuickItem *item) {
     for (QQuickItem *child : item->childItems())
         if (showsPicture(child)) return true;
     return false;
+}
+
+// Shown on screen: visible, not faded out, and inside the window.
+bool drawn(QQuickItem *item) {
+    if (!item || !item->isVisible() || !item->window()) return false;
+    for (QQuickItem *p = item; p; p = p->parentItem())
+        if (p->opacity() < 0.5) return false;
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return r.width() > 0 && r.intersects(QRectF(QPointF(0, 0), QSizeF(item->window()->size())));
 }
 
 void key(QQuickWindow &window, Qt::Key k) {
@@ -181,6 +193,15 @@ private slots:
             {{"status", "success"}, {"data", {{"device_key", "GUI3"}, {"has_own_playlist", true}, {"urls", urls}}}});
         m_panel.script(0, "/playlist_information", info);
         m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+        QVERIFY2(TestStreamFiles::get().ok, qPrintable(TestStreamFiles::get().error));
+        QFile ts(TestStreamFiles::get().dir + "/other.ts");
+        QVERIFY(ts.open(QIODevice::ReadOnly));
+        m_provider.setStreamHandler([body = ts.readAll()](const ServedRequest &) {
+            ServedReply r;
+            r.body = body;
+            r.headers.append({QByteArray("Content-Type"), QByteArray("video/mp2t")});
+            return r;
+        });
     }
 
     void homeRowsFocusAndTheWidenedCard() {
@@ -283,6 +304,159 @@ private slots:
         QVERIFY(until([&] { return routes->depth() == depth; }));
     }
 
+    // Back to home from the profiles page and from the player: the focus goes
+    // back to the card that had it, drawn, and the keys go on from there.
+    void backReturnsTheFocusToTheDrawnCard() {
+        Running run;
+        run.start(m_panel.bases());
+        QQuickWindow &w = run.app->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        RootState &root = run.app->root();
+        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
+        if (root.screenKey() == "entry") {
+            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
+            QTest::keyClick(&w, Qt::Key_Return);
+        }
+        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        TvKeys::setModoControle(true);
+        QQuickItem *home = nullptr;
+        QVERIFY(until([&] { return (home = findItem(w.contentItem(), "home-screen")) != nullptr; }));
+        auto *state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
+        QVERIFY(state);
+        QVERIFY(until([&] { return state->rows().size() >= 4; }));
+        QVERIFY(until([&] { return focusedName(w).startsWith(QLatin1String("card-")); }));
+
+        // A movie seen in part: the continue-watching row comes first.
+        AppSession &session = run.app->session();
+        const VodItem movie = session.catalog()->vod()->at(3);
+        WatchEntry seen;
+        seen.kind = QStringLiteral("movie");
+        seen.id = movie.streamId;
+        seen.title = movie.name;
+        seen.posMs = 1500;
+        seen.durMs = 6000;
+        syncWait(session.prefs().saveHistory(seen));
+        session.notify();
+        QVERIFY(until([&] { return state->rows()[0].title == ::tr(QStringLiteral("continue_watching")); }));
+        const QString resume = "card-hmovie" + movie.streamId;
+        QTest::qWait(1000);
+        QVERIFY(until([&] { return focusedName(w).startsWith(QLatin1String("card-")); }, 3000));
+        for (int i = 0; i < 3 && focusedName(w) != resume; ++i) key(w, Qt::Key_Up);
+        QCOMPARE(focusedName(w), resume);
+        RouteStack *routes = run.app->window().routes();
+        const int depth = routes->depth();
+
+        // The profiles page, opened from the header's button.
+        key(w, Qt::Key_Up);
+        QCOMPARE(focusedName(w), QStringLiteral("perfil-cabecalho"));
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return routes->depth() == depth + 1; }));
+        QTest::qWait(400);
+        back(w);
+        QVERIFY(until([&] { return routes->depth() == depth; }));
+        QVERIFY(until([&] { return focusedName(w) == "perfil-cabecalho"; }, 3000));
+        QVERIFY(until([&] { return drawn(findItem(home, resume)) && showsPicture(findItem(home, resume)); }, 3000));
+        shot(w, "home-after-profiles");
+        key(w, Qt::Key_Down);
+        QCOMPARE(focusedName(w), resume);
+
+        // The player, from the continue-watching card.
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return routes->top()->name() == "player"; }));
+        auto *player = qobject_cast<PlayerScreenState *>(routes->top()->state());
+        QVERIFY(player);
+        // Back past the first 5 s, so that the place is saved (the test film is 6 s long).
+        QVERIFY(until([&] { return player->playing() && player->positionMs() > 5000; }, 30000));
+        QTest::keyClick(&w, Qt::Key_Escape);
+        for (int i = 0; i < 5 && routes->top()->name() == "player"; ++i) back(w);
+        QVERIFY(until([&] { return routes->depth() == depth; }));
+        // The player saved its place: the card stays, with the focus on it.
+        QVERIFY(until([&] { return session.prefs().history().value(0).posMs >= 5000; }, 5000));
+        QVERIFY2(until([&] { return focusedName(w) == resume; }, 3000), qPrintable(focusedName(w)));
+        QVERIFY(until([&] { return drawn(findItem(home, resume)) && showsPicture(findItem(home, resume)); }, 3000));
+        QTest::qWait(500);
+        QCOMPARE(focusedName(w), resume);
+        shot(w, "home-after-player");
+        key(w, Qt::Key_Down);
+        QVERIFY(until([&] { return focusedName(w) == "card-" + state->rows()[1].items[0].key; }));
+        QVERIFY(drawn(findItem(home, focusedName(w))));
+        key(w, Qt::Key_Up);
+        QVERIFY(until([&] { return focusedName(w) == resume; }));
+    }
+
+    // Phone: the pager stays on the page swiped to while art arrives, and its
+    // play button opens that page's title even after a card below was chosen.
+    void phonePagerKeepsItsPage() {
+        Running run;
+        run.start(m_panel.bases(), QSize(390, 844));
+        QQuickWindow &w = run.app->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        RootState &root = run.app->root();
+        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
+        if (root.screenKey() == "entry") {
+            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
+            QTest::keyClick(&w, Qt::Key_Return);
+        }
+        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        QQuickItem *pages = nullptr;
+        QVERIFY(until([&] { return (pages = findItem(w.contentItem(), "mobile-hero-pages")) != nullptr; }));
+        QVERIFY(until([&] { return pages->property("count").toInt() == 6; }));
+        QQuickItem *home = findItem(w.contentItem(), "home-screen");
+        auto *state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
+        QTest::qWait(1000);
+
+        // A swipe to the second page; its art then comes in.
+        const int artBefore = state->movieInfoCount();
+        const QPointF c = pages->mapToScene(QPointF(pages->width() / 2, pages->height() / 2));
+        QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(int(c.x()) + 150, int(c.y())));
+        for (int dx = 150; dx >= -150; dx -= 15) {
+            QTest::mouseMove(&w, QPoint(int(c.x()) + dx, int(c.y())));
+            QTest::qWait(16);
+        }
+        QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(int(c.x()) - 150, int(c.y())));
+        QVERIFY(until([&] { return pages->property("currentIndex").toInt() == 1; }, 3000));
+        QTest::qWait(600);  // the snap
+        const QString pageId = state->pagerHeroes().value(1).toMap().value("id").toString();
+        const QPointer<QQuickItem> shown = pages->property("currentItem").value<QQuickItem *>();
+        const qreal at = pages->property("contentX").toReal();
+        QVERIFY(at > pages->width() / 2);
+        QVERIFY(until([&] { return state->movieInfoCount() > artBefore; }, 5000));
+        QTest::qWait(600);
+        QCOMPARE(pages->property("currentIndex").toInt(), 1);
+        QVERIFY(shown && shown == pages->property("currentItem").value<QQuickItem *>());
+        QCOMPARE(pages->property("contentX").toReal(), at);
+
+        // A channel card below is chosen and left again.
+        RouteStack *routes = run.app->window().routes();
+        const int depth = routes->depth();
+        QQuickItem *card = findItem(home, "card-" + state->rows()[0].items[0].key);
+        QVERIFY(drawn(card));
+        QTest::mouseClick(&w, Qt::LeftButton, {},
+                          card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QVERIFY(until([&] { return routes->depth() == depth + 1; }));
+        QTest::qWait(600);
+        for (int i = 0; i < 4 && routes->depth() > depth; ++i) back(w);
+        QVERIFY(until([&] { return routes->depth() == depth; }));
+        QTest::qWait(600);
+        QCOMPARE(pages->property("currentIndex").toInt(), 1);
+
+        // The play button of the page on screen.
+        QQuickItem *page = pages->property("currentItem").value<QQuickItem *>();
+        QQuickItem *play = nullptr;
+        const std::function<void(QQuickItem *)> look = [&](QQuickItem *i) {
+            if (!play && QString::fromLatin1(i->metaObject()->className()).startsWith("HeroPlay") && i->isVisible())
+                play = i;
+            for (QQuickItem *child : i->childItems()) look(child);
+        };
+        look(page);
+        QVERIFY(play);
+        QTest::mouseClick(&w, Qt::LeftButton, {},
+                          play->mapToScene(QPointF(play->width() / 2, play->height() / 2)).toPoint());
+        QVERIFY(until([&] { return routes->depth() == depth + 1; }));
+        QCOMPARE(routes->top()->name(), QStringLiteral("movie"));
+        QCOMPARE(routes->top()->state()->property("streamId").toString(), pageId);
+    }
+
     void phoneLayoutShowsThePagerOverTheRows() {
         Running run;
         run.start(m_panel.bases(), QSize(390, 844));
@@ -309,3 +483,4 @@ private slots:
 
 QTEST_MAIN(TestGuiHomeScreen)
 #include "test_gui_home_screen.moc"
+

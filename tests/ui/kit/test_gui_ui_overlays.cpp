@@ -34,7 +34,7 @@ Item {
         x: 200; y: 300; spacing: 24
         Focusable { objectName: "pageTile"; width: 300; height: 170; autofocus: true
             Rectangle { anchors.fill: parent; radius: 18; color: Theme.placeholder } }
-        Focusable { objectName: "pageTile2"; width: 300; height: 170
+        Focusable { id: tile2; objectName: "pageTile2"; width: 300; height: 170
             Rectangle { anchors.fill: parent; radius: 18; color: Theme.placeholder } }
     }
     V2Field { objectName: "field"; x: 200; y: 560; width: 700; label: "Usuário"; icon: "user" }
@@ -55,6 +55,13 @@ Item {
         }
     }
     function openSort() { Dialogs.show(sortDialog, 720, {}, true, "sort").then((r) => sortResult = String(r)) }
+    // The page moves the focus on as soon as the dialog answers.
+    function openSortThenMove(later) {
+        Dialogs.show(sortDialog, 720, {}, true, "sort").then((r) => {
+            if (later) Qt.callLater(() => tile2.forceActiveFocus())
+            else tile2.forceActiveFocus()
+        })
+    }
 }
 )";
 
@@ -86,6 +93,30 @@ Item {
             }
         }
     }
+}
+)";
+
+// A row of tiles whose number the test changes while a dialog is open.
+const char kTiles[] = R"(
+import QtQuick
+import Quno.Kit
+Item {
+    property int tiles: 5
+    Row {
+        x: 100; y: 300; spacing: 20
+        Repeater {
+            model: parent.parent.tiles
+            Focusable { required property int index; objectName: "t" + index; width: 200; height: 120 }
+        }
+    }
+    Component {
+        id: question
+        Column {
+            property DialogHandle dialog
+            V2Item { objectName: "fine"; width: 500; title: "Fine"; autofocus: true; onTap: dialog.close(true) }
+        }
+    }
+    function ask() { Dialogs.show(question, 720, {}, true, "question") }
 }
 )";
 } // namespace
@@ -266,6 +297,47 @@ Column {
         settle();
         QCOMPARE(window->routes()->depth(), 1);
         QVERIFY(page->property("sortResult").toString() != QLatin1String("newest"));
+    }
+
+    // A page that moves the focus when a dialog answers, at once or a moment
+    // later, keeps it there: giving the focus back on the dialog's close does
+    // not undo the move.
+    void focusMovedOnAnAnswerStays() {
+        QQuickItem *page = window->routes()->topItem();
+        for (bool later : {false, true}) {
+            find<Focusable>("pageTile")->forceActiveFocus();
+            QMetaObject::invokeMethod(page, "openSortThenMove", Q_ARG(QVariant, later));
+            settle();
+            QCOMPARE(focused(), QString("newest"));
+            press(Qt::Key_Return);
+            settle();
+            QCOMPARE(window->routes()->depth(), 1);
+            QCOMPARE(focused(), QString("pageTile2"));
+        }
+        // Without a move the focus comes back to the tile that had it.
+        QMetaObject::invokeMethod(page, "openSort");
+        settle();
+        press(Qt::Key_Escape);
+        settle();
+        QCOMPARE(focused(), QString("pageTile2"));
+    }
+
+    // The tile that had the focus went while a dialog covered it: the focus
+    // comes back to the tile that now stands nearest to its place.
+    void goneFocusComesBackNearby() {
+        pushPage(kTiles, "tiles");
+        settle();
+        QQuickItem *page = window->routes()->topItem();
+        find<Focusable>("t3")->forceActiveFocus();
+        QMetaObject::invokeMethod(page, "ask");
+        settle();
+        QCOMPARE(focused(), QString("fine"));
+        page->setProperty("tiles", 3);  // the row is made again
+        settle();
+        press(Qt::Key_Escape);
+        settle();
+        QCOMPARE(window->routes()->top()->name(), QString("tiles"));
+        QCOMPARE(focused(), QString("t2"));
     }
 
     void barrierTapDismisses() {

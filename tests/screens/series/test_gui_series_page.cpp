@@ -1,0 +1,211 @@
+// The series page in the whole app on the real display, against the loopback
+// provider and streams: an episode chosen deep in its row plays, and Back
+// returns to that very card, with the row where it was and the measured
+// duration drawn on the same card.
+
+#include "app_screens.h"
+#include "base/app_log.h"
+#include "base/tasks.h"
+#include "screens/playback/player_screen_state.h"
+#include "screens/series/series_details_state.h"
+#include "support/panel_peer.h"
+#include "support/provider_peer.h"
+#include "support/stream_server.h"
+#include "support/sync_wait.h"
+#include "ui/kit/focusable.h"
+#include "ui/kit/route_stack.h"
+#include "ui/kit/tv_keys.h"
+#include "ui/shell/app_window.h"
+#include "ui/shell/navigation.h"
+#include "ui/shell/root_state.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using nlohmann::ordered_json;
+
+namespace {
+bool until(const std::function<bool()> &done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString focusedName(QQuickWindow &window) {
+    Focusable *f = Focusable::around(window.activeFocusItem());
+    return f ? f->objectName() : QString();
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && root->isVisible()) return root;
+    for (QQuickItem *c : root->childItems())
+        if (QQuickItem *f = findItem(c, name)) return f;
+    return nullptr;
+}
+
+QQuickItem *listAround(QQuickItem *item) {
+    for (QQuickItem *p = item; p; p = p->parentItem())
+        if (p->inherits("QQuickListView")) return p;
+    return nullptr;
+}
+
+void key(QQuickWindow &window, Qt::Key k) {
+    QTest::keyClick(&window, k);
+    QTest::qWait(120);
+}
+
+void back(QQuickWindow &window) {
+    QTest::qWait(400);  // past the 350 ms Back rule
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(150);
+}
+
+void shot(QQuickWindow &window, const QString &name) {
+    QTest::qWait(600);
+    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    QVERIFY(window.grabWindow().save(dir + "/" + name + ".png"));
+}
+
+// One season of eight episodes: enough for the row to scroll.
+QByteArray eightEpisodes() {
+    ordered_json episodes = ordered_json::array();
+    for (int e = 1; e <= 8; ++e)
+        episodes.push_back({{"id", std::to_string(9100 + e)},
+                            {"episode_num", e},
+                            {"title", "Episode " + std::to_string(e)},
+                            {"container_extension", "ts"}});
+    const ordered_json info = {{"info", {{"name", "Long Row"}, {"plot", "A plot"}}},
+                               {"episodes", {{"1", episodes}}}};
+    return QByteArray::fromStdString(info.dump());
+}
+
+struct Running {
+    QTemporaryDir dir;
+    AppLog log;
+    std::unique_ptr<RunningApp> app;
+
+    void start(QStringList panelBases) {
+        StartOptions o;
+        wireAppScreens(o);
+        AppSessionOptions s;
+        s.panelBases = std::move(panelBases);
+        s.brandSource.address.clear();
+        o.session = s;
+        o.prefsPath = dir.path() + "/prefs.sqlite";
+        o.listsFolder = dir.path() + "/lists";
+        o.artFolder = dir.path() + "/art";
+        o.windowSize = QSize(1920, 1080);
+        app = syncWait(startApp(log, o));
+    }
+    ~Running() {
+        app.reset();
+        removeErrorHooks();
+    }
+};
+} // namespace
+
+class TestGuiSeriesPage : public QObject {
+    Q_OBJECT
+    ProviderPeer m_provider;
+    PanelPeer m_panel;
+
+private slots:
+    void initTestCase() {
+        qputenv("QUNO_TEST_HARNESS", "true");
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(TestStreamFiles::get().ok, qPrintable(TestStreamFiles::get().error));
+        QFile ts(TestStreamFiles::get().dir + "/other.ts");  // 6 s
+        QVERIFY(ts.open(QIODevice::ReadOnly));
+        QVERIFY(m_provider.start());
+        m_provider.useGeneratedCatalog(CatalogSizes::small());
+        m_provider.setStreamHandler([body = ts.readAll()](const ServedRequest &) {
+            ServedReply r;
+            r.body = body;
+            r.headers.append({QByteArray("Content-Type"), QByteArray("video/mp2t")});
+            return r;
+        });
+        QVERIFY(m_panel.addBase() >= 0);
+        ordered_json urls = ordered_json::array();
+        urls.push_back({{"id", "1"}, {"url", m_provider.listUrl().toStdString()}, {"name", "Test list"}});
+        m_panel.script(0, "/playlist_information",
+                       PanelScript::reply({{"status", "success"},
+                                           {"data", {{"device_key", "GUI6"}, {"has_own_playlist", true}, {"urls", urls}}}}));
+        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+    }
+
+    void backFromAnEpisodeReturnsToItsCard() {
+        Running run;
+        run.start(m_panel.bases());
+        AppWindow &window = run.app->window();
+        AppSession &session = run.app->session();
+        RootState &root = run.app->root();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
+        if (root.screenKey() == "entry") {
+            QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
+            QTest::keyClick(&window, Qt::Key_Return);
+        }
+        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        QVERIFY(until([&] { return session.catalog() && session.catalog()->series(); }));
+        RouteStack *routes = window.routes();
+        TvKeys::setModoControle(true);
+
+        const SeriesItem series = session.catalog()->series()->at(2);
+        m_provider.setSeriesInfo(series.seriesId, eightEpisodes());
+        runDetached(openSeries(window.contentItem(), series), "test");
+        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
+        auto *state = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        QVERIFY(state);
+        QVERIFY(until([&] { return !state->loading(); }));
+        QCOMPARE(state->episodes().size(), 8);
+        QVERIFY(until([&] { return focusedName(window) == "serie-assistir"; }, 5000));
+
+        // Down to the episodes, then along the row to the sixth one.
+        for (int i = 0; i < 6 && !focusedName(window).startsWith(QLatin1String("episodio-")); ++i)
+            key(window, Qt::Key_Down);
+        QCOMPARE(focusedName(window), QStringLiteral("episodio-0-0"));
+        for (int i = 0; i < 5; ++i) key(window, Qt::Key_Right);
+        QCOMPARE(focusedName(window), QStringLiteral("episodio-0-5"));
+        QTest::qWait(400);  // the row's glide
+        QPointer<QQuickItem> card = findItem(routes->top()->item(), "episodio-0-5");
+        QQuickItem *row = listAround(card);
+        QVERIFY(row);
+        const qreal scrolled = row->property("contentX").toReal();
+        QVERIFY(scrolled > 100);
+        QCOMPARE(card->property("meta").toString(), QString());
+
+        key(window, Qt::Key_Return);
+        QVERIFY(until([&] { return routes->top()->name() == "player"; }));
+        auto *player = qobject_cast<PlayerScreenState *>(routes->top()->state());
+        QVERIFY(player);
+        // Back past the first 5 s, so that the mark is saved (the test episode is 6 s long).
+        QVERIFY(until([&] { return player->playing() && player->positionMs() > 5000; }, 30000));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        for (int i = 0; i < 5 && routes->top()->name() == "player"; ++i) back(window);
+        QVERIFY(until([&] { return routes->top()->name() == "series"; }));
+
+        // The player measured the episode: the same card shows it and has the focus.
+        QVERIFY(until([&] { return card && !card->property("meta").toString().isEmpty(); }, 5000));
+        QVERIFY2(until([&] { return focusedName(window) == "episodio-0-5"; }, 3000), qPrintable(focusedName(window)));
+        QVERIFY(card && card->hasActiveFocus());
+        QCOMPARE(listAround(card)->property("contentX").toReal(), scrolled);
+        shot(window, "series-after-episode");
+        key(window, Qt::Key_Left);
+        QCOMPARE(focusedName(window), QStringLiteral("episodio-0-4"));
+    }
+};
+
+QTEST_MAIN(TestGuiSeriesPage)
+#include "test_gui_series_page.moc"
