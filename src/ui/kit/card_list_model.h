@@ -4,11 +4,12 @@
 // moved ones moved), so the delegates of the rows that stay, the focused one
 // among them, live on.
 
-#include <QAbstractListModel>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
+
+#include "ui/kit/keyed_rows.h"
 
 struct CardRow {
     QString key;       // stable per title or channel ("m12", "s7", a group key)
@@ -22,7 +23,7 @@ struct CardRow {
     bool operator==(const CardRow &) const = default;
 };
 
-class CardListModel : public QAbstractListModel {
+class CardListModel : public KeyedRows<CardRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screens")
@@ -31,21 +32,18 @@ public:
     enum Role { KeyRole = Qt::UserRole + 1, ImageRole, TitleRole, YearRole, RatingRole, SubtitleRole, KindRole };
     explicit CardListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(m_rows.size()); }
-    const std::vector<CardRow> &rows() const { return m_rows; }
     // The row of `key`, -1 when none.
     Q_INVOKABLE int indexOf(const QString &key) const;
 
-    // Applies `rows` (keys unique) with the fewest row signals this simple walk finds.
+    // Applies `rows` (keys unique) row by row.
     void setRows(std::vector<CardRow> rows);
 
 signals:
     void countChanged();
 
 private:
-    std::vector<CardRow> m_rows;
+    void countWasChanged() override { emit countChanged(); }
 };

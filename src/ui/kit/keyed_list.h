@@ -5,13 +5,20 @@
 // keeps its delegates for the rows that stay, and with them the focus, the
 // scroll and the current index.
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class KeyedList : public QAbstractListModel {
+#include "ui/kit/keyed_rows.h"
+
+struct KeyedListRow {
+    QString key;
+    QVariantMap entry;
+    bool operator==(const KeyedListRow &) const = default;
+};
+
+class KeyedList : public KeyedRows<KeyedListRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("filled by the screens' states")
@@ -19,19 +26,12 @@ class KeyedList : public QAbstractListModel {
 public:
     enum Roles { KeyRole = Qt::UserRole + 1, EntryRole };
 
-    struct Row {
-        QString key;
-        QVariantMap entry;
-    };
+    using Row = KeyedListRow;
 
     explicit KeyedList(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    int count() const { return int(m_rows.size()); }
-    const QList<Row> &rows() const { return m_rows; }
 
     // Takes `rows` in their order. A key met again further on is told apart
     // by its place among the rows with that key.
@@ -45,5 +45,5 @@ signals:
     void countChanged();
 
 private:
-    QList<Row> m_rows;
+    void countWasChanged() override { emit countChanged(); }
 };
