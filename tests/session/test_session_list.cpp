@@ -84,7 +84,7 @@ private slots:
     }
 
     // Every panel host hangs: the route question ends at its 10 s bound, the
-    // issue shows, and no base is asked after that.
+    // issue screen shows, and no base is asked after that.
     void routeQuestionEndsAtItsBound() {
         SessionFixture fx;
         for (int i = 1; i < 6; ++i) QVERIFY(fx.panel.addBase() > 0);
