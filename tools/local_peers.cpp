@@ -110,8 +110,10 @@ QByteArray livePlaylist(const Streams &s) {
 QByteArray picture(const QString &path) {
     const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1);
     const bool logo = path.contains(u"/live/");
-    const QSize size = logo ? QSize(256, 256) : (path.contains(u"w1280") || path.contains(u"/b") ? QSize(1280, 720)
-                                                                                                    : QSize(400, 600));
+    // Backdrops (b…, v…) and episode stills (e…) are wide; posters and covers tall.
+    const QString name = QFileInfo(path).fileName();
+    const bool wide = path.contains(u"w1280") || name.startsWith(u'b') || name.startsWith(u'v') || name.startsWith(u'e');
+    const QSize size = logo ? QSize(256, 256) : wide ? QSize(1280, 720) : QSize(400, 600);
     QImage img(size, QImage::Format_RGB32);
     const QColor a = QColor::fromHsv(quint8(digest[0]) * 360 / 256, 150, 170);
     const QColor b = QColor::fromHsv((quint8(digest[1]) * 360 / 256 + 90) % 360, 200, 60);
@@ -179,12 +181,6 @@ private:
     quint16 m_target;
 };
 
-QByteArray pointImagesHere(QByteArray json) {
-    const QByteArray here = "http:\\/\\/127.0.0.1:" + QByteArray::number(kMediaPort) + "\\/img\\/";
-    json.replace("http:\\/\\/img.provider.example\\/", here);
-    json.replace("https:\\/\\/image.tmdb.example\\/", here);
-    return json;
-}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -225,9 +221,9 @@ int main(int argc, char **argv) {
     sizes.series = 450;
     sizes.seriesCats = 18;
     say("generating the catalogue...");
-    GeneratedCatalog catalog = generateCatalog(sizes);
-    for (QByteArray *part : {&catalog.live, &catalog.vod, &catalog.series}) *part = pointImagesHere(*part);
-    provider.useCatalog(catalog);
+    provider.useCatalog(generateCatalog(sizes));
+    // Lists and details alike: a run never reaches outside the machine.
+    provider.pointArtAt(mediaBase());
     provider.setStreamHandler([&](const ServedRequest &req) {
         const QStringList parts = req.path.split(u'/', Qt::SkipEmptyParts);
         const bool named = parts.size() == 4;  // /live|movie|series/U/P/ID.ext

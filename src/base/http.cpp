@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 QByteArray HttpResponse::header(const QByteArray &name) const {
@@ -42,6 +43,45 @@ QByteArray charsetOf(const QByteArray &contentType) {
 
 namespace {
 
+// A request body that is read once and can never be rewound. Qt sends a
+// request again, on a fresh connection, when the connection is cut before the
+// reply, provided it can rewind the body; a POST (a sign-in, a removal) must
+// reach a server once at most, so its body is given this way and unbuffered.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override {
+        if (m_at >= m_bytes.size()) return -1;
+        const qint64 n = std::min<qint64>(max, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+QNetworkReply *postOnce(QNetworkAccessManager *nam, QNetworkRequest req, const QByteArray &bytes) {
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, qint64(bytes.size()));
+    auto *body = new OneShotBody(bytes);
+    QNetworkReply *reply = nam->post(req, body);
+    body->setParent(reply);  // read until the reply ends
+    return reply;
+}
+
+namespace {
+
 QNetworkRequest makeRequest(const HttpRequest &request) {
     QNetworkRequest req(request.url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -62,7 +102,7 @@ constexpr qint64 kReadBufferBytes = 1 << 20;
 QNetworkReply *sendRaw(QNetworkAccessManager *nam, const QNetworkRequest &req, const HttpRequest &request) {
     const QByteArray method = request.method.toUpper();
     if (method == "GET") return nam->get(req);
-    if (method == "POST") return nam->post(req, request.body);
+    if (method == "POST") return postOnce(nam, req, request.body);
     if (method == "HEAD") return nam->head(req);
     return nam->sendCustomRequest(req, method, request.body);
 }
@@ -160,6 +200,16 @@ void startOffLoop(const HttpRequest &request, std::shared_ptr<OffLoopExchange> e
     });
 }
 
+void abortOffLoop(const std::shared_ptr<OffLoopExchange> &exchange) {
+    QMetaObject::invokeMethod(
+        netWorker(),
+        [exchange] {
+            exchange->abortRequested = true;
+            if (exchange->reply) exchange->reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
 QCoro::Task<HttpResponse> fetchOffLoop(HttpRequest request) {
     auto exchange = std::make_shared<OffLoopExchange>();
     Latch done;
@@ -172,25 +222,31 @@ QCoro::Task<HttpResponse> fetchOffLoop(HttpRequest request) {
     bool *timedOutPtr = &timedOut;
     Timer deadline = Clock::get().singleShot(request.timeoutMs, [exchange, timedOutPtr] {
         *timedOutPtr = true;
-        QMetaObject::invokeMethod(
-            netWorker(),
-            [exchange] {
-                exchange->abortRequested = true;
-                if (exchange->reply) exchange->reply->abort();
-            },
-            Qt::QueuedConnection);
+        abortOffLoop(exchange);
+    });
+    bool stopped = false;
+    bool *stoppedPtr = &stopped;
+    request.stop.onStop(&done, [exchange, stoppedPtr] {
+        *stoppedPtr = true;
+        abortOffLoop(exchange);
     });
     co_await done;
     deadline.reset();
     HttpResponse out = std::move(exchange->out);
     out.timedOut = timedOut;
-    if (out.timedOut || out.tooLarge) out.body.clear();
+    out.stopped = stopped;
+    if (out.timedOut || out.tooLarge || out.stopped) out.body.clear();
     co_return out;
 }
 
 } // namespace
 
 QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *nam) {
+    if (request.stop.stopped()) {
+        HttpResponse none;
+        none.stopped = true;
+        co_return none;
+    }
     if (request.receiveOffLoop) {
         HttpResponse off = co_await fetchOffLoop(std::move(request));
         co_return off;
@@ -221,12 +277,16 @@ QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *
         out->timedOut = true;
         reply->abort();
     });
+    request.stop.onStop(reply, [reply, out] {
+        out->stopped = true;
+        reply->abort();
+    });
 
     if (!reply->isFinished()) co_await done;
     deadline.reset();
 
     collect(reply, *out, request.maxBytes);
-    if (out->timedOut || out->tooLarge) out->body.clear();
+    if (out->timedOut || out->tooLarge || out->stopped) out->body.clear();
     reply->deleteLater();
     if (own) own.release()->deleteLater();
     co_return std::move(*out);

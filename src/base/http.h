@@ -6,10 +6,13 @@
 // Never log QNetworkReply::errorString() or a full request address: both carry
 // list credentials. Use hostForLog() and the status code instead.
 
+#include "base/tasks.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
@@ -32,6 +35,8 @@ struct HttpRequest {
     // Receive on the network thread: a large body (a catalogue part) then never
     // stalls the main loop while it arrives; `nam` is not used.
     bool receiveOffLoop = false;
+    // A stopped token sends nothing; stopping it mid-exchange aborts the exchange.
+    StopToken stop;
 };
 
 struct HttpResponse {
@@ -40,9 +45,10 @@ struct HttpResponse {
     QList<std::pair<QByteArray, QByteArray>> headers;
     bool timedOut = false;
     bool tooLarge = false;
+    bool stopped = false;              // the request's token stopped it (or it was never sent)
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
 
-    bool ok() const { return status >= 200 && status < 300 && !timedOut && !tooLarge; }
+    bool ok() const { return status >= 200 && status < 300 && !timedOut && !tooLarge && !stopped; }
     bool gotReply() const { return status > 0; }
     // Case-insensitive header lookup; empty when absent.
     QByteArray header(const QByteArray &name) const;
@@ -54,6 +60,10 @@ struct HttpResponse {
 // Performs one exchange. With nam == nullptr a client is made for this call and
 // closed when it ends.
 QCoro::Task<HttpResponse> httpFetch(HttpRequest request, QNetworkAccessManager *nam = nullptr);
+
+// Sends a POST that Qt never sends again, whatever happens to its connection:
+// each server gets one exchange of it at most.
+QNetworkReply *postOnce(QNetworkAccessManager *nam, QNetworkRequest request, const QByteArray &body);
 
 QString utf8Lossy(const QByteArray &bytes);
 // "host:port" of an address, safe for logs and error texts.

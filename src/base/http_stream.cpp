@@ -54,7 +54,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> HttpStream::open(HttpRequest request, Q
 
     const QByteArray method = request.method.toUpper();
     QNetworkReply *reply = method == "GET"    ? nam->get(req)
-                           : method == "POST" ? nam->post(req, request.body)
+                           : method == "POST" ? postOnce(nam, req, request.body)
                                               : nam->sendCustomRequest(req, method, request.body);
     reply->setReadBufferSize(kReadBuffer);
     s->m_reply = reply;

@@ -52,6 +52,28 @@ void runDetached(QCoro::Task<> &&task, QString place) {
     }(std::move(task), std::move(place));
 }
 
+struct StopToken::State {
+    Latch stopped;
+    qint64 deadline = -1;  // monotonic ms; negative: none
+};
+
+bool StopToken::stopped() const {
+    if (!m_state) return false;
+    return m_state->stopped.isSet() || (m_state->deadline >= 0 && Clock::get().monotonicMs() >= m_state->deadline);
+}
+
+void StopToken::onStop(QObject *context, std::function<void()> fn) const {
+    if (!m_state) return;
+    QObject::connect(&m_state->stopped, &Latch::fired, context, std::move(fn));
+}
+
+StopSource::StopSource(qint64 deadlineMs) {
+    m_token.m_state = std::make_shared<StopToken::State>();
+    if (deadlineMs >= 0) m_token.m_state->deadline = Clock::get().monotonicMs() + deadlineMs;
+}
+
+void StopSource::stop() { m_token.m_state->stopped.set(); }
+
 namespace {
 QCoro::Task<bool> finishedFlag(QCoro::Task<> task) {
     co_await std::move(task);

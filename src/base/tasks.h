@@ -38,6 +38,35 @@ QString describeException(std::exception_ptr error);
 // Runs `task` to its end without an awaiter; an exception goes to the sink.
 void runDetached(QCoro::Task<> &&task, QString place);
 
+// The caller's end of a bound, handed to the flow it bounds. Once the token
+// stops, the flow starts nothing more and what it is waiting on is cut short.
+// It stops when its source is told to, or as soon as its deadline has passed:
+// a flow that checks it never starts a step past the bound, whichever of two
+// timers due at the same moment fires first.
+class StopToken {
+public:
+    StopToken() = default;  // never stops
+    bool stopped() const;
+    // Runs `fn` once when the source stops, unless `context` is gone by then.
+    void onStop(QObject *context, std::function<void()> fn) const;
+
+private:
+    friend class StopSource;
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+class StopSource {
+public:
+    // `deadlineMs` from now on the clock seam; negative: none.
+    explicit StopSource(qint64 deadlineMs = -1);
+    StopToken token() const { return m_token; }
+    void stop();
+
+private:
+    StopToken m_token;
+};
+
 namespace taskdetail {
 template <typename T>
 struct Race {
@@ -49,7 +78,8 @@ struct Race {
 } // namespace taskdetail
 
 // The task's value, or nothing when `ms` passes first. The task keeps running
-// after a deadline; its late result is dropped. Exceptions are rethrown.
+// after a deadline; its late result is dropped. Exceptions are rethrown. A flow
+// that sends anything takes the form below, which stops it at the deadline.
 template <typename T>
 QCoro::Task<std::optional<T>> firstOrDeadline(QCoro::Task<T> task, qint64 ms) {
     auto race = std::make_shared<taskdetail::Race<T>>();
@@ -84,6 +114,19 @@ QCoro::Task<std::optional<T>> firstOrDeadline(QCoro::Task<T> task, qint64 ms) {
 
 // True when the task finished before the deadline.
 QCoro::Task<bool> firstOrDeadline(QCoro::Task<> task, qint64 ms);
+
+// The flow that `start` begins with a token stopping at the deadline: its
+// value, or nothing when `ms` passes first. At the deadline the token stops, so
+// the flow sends nothing more and its late result changes nothing.
+template <typename T>
+QCoro::Task<std::optional<T>> firstOrDeadline(qint64 ms, std::function<QCoro::Task<T>(StopToken)> start) {
+    StopSource source(ms);
+    const StopToken token = source.token();
+    QCoro::Task<T> task = start(token);
+    std::optional<T> value = co_await firstOrDeadline(std::move(task), ms);
+    if (!value) source.stop();
+    co_return value;
+}
 
 // Several callers await one flight; a new flight starts only when none is running.
 template <typename T>

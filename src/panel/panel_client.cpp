@@ -15,7 +15,7 @@ namespace {
 // Connection-level failures (refused, reset, cut short, TLS, time-out); HTTP
 // error statuses have their own error codes from 200 up and are read by status.
 bool transportFailed(const HttpResponse &r) {
-    if (r.status == 0 || r.timedOut || r.tooLarge) return true;
+    if (r.status == 0 || r.timedOut || r.tooLarge || r.stopped) return true;
     const int e = int(r.error);
     return (e > 0 && e < 200) || r.error == QNetworkReply::ProtocolFailure ||
            r.error == QNetworkReply::UnknownNetworkError;
@@ -87,14 +87,15 @@ ordered_json PanelClient::requestBody(const ordered_json &extra) const {
     return body;
 }
 
-QCoro::Task<HttpResponse> PanelClient::postJson(QString url, ordered_json object, qint64 timeoutMs) {
+QCoro::Task<HttpResponse> PanelClient::postJson(QString url, ordered_json object, PanelPostOptions options) {
     HttpRequest req;
     req.url = QUrl(url);
     req.method = "POST";
     req.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
     const std::string text = object.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     req.body = QByteArray(text.data(), qsizetype(text.size()));
-    req.timeoutMs = timeoutMs;
+    req.timeoutMs = options.timeoutMs;
+    req.stop = options.stop;
     req.redirects = Redirects::Never;
     req.maxBytes = kMaxReplyBytes;
     req.ssl = m_ssl;
@@ -117,10 +118,11 @@ QCoro::Task<PanelResponse> PanelClient::post(QString path, PanelPostOptions opti
 
     bool sawNotFound = false;
     for (int index : candidates) {
-        if (!self) co_return PanelResponse::makeFailed();
+        if (!self || options.stop.stopped()) co_return PanelResponse::makeFailed();
         if (options.requireHttps && !isHttps(m_bases[index])) continue;
         std::optional<PanelResponse> answer = co_await tryBase(index, path, body, options);
-        if (!self) co_return PanelResponse::makeFailed();
+        // An answer that comes as the bound passes is as late as one that never came.
+        if (!self || options.stop.stopped()) co_return PanelResponse::makeFailed();
         if (!answer) continue;
         if (options.v2only && answer->notFound) {
             sawNotFound = true;
@@ -145,8 +147,8 @@ QCoro::Task<std::optional<PanelResponse>> PanelClient::tryBase(int index, QStrin
     bool resent = false;
     for (;;) {
         const ordered_json sealed = m_envelope->encrypt(ordered_json{{"data", body}});
-        const HttpResponse r = co_await postJson(base + QStringLiteral("/v2") + path, sealed, options.timeoutMs);
-        if (!self) co_return std::nullopt;
+        const HttpResponse r = co_await postJson(base + QStringLiteral("/v2") + path, sealed, options);
+        if (!self || options.stop.stopped()) co_return std::nullopt;
         if (transportFailed(r)) co_return std::nullopt;
         if (r.status >= 300 && r.status <= 399) co_return std::nullopt;  // redirects are never followed
         if (r.status == 404) {
@@ -184,8 +186,8 @@ QCoro::Task<std::optional<PanelResponse>> PanelClient::sendV1(QString base, QStr
     ordered_json plain = ordered_json::object();
     plain["data"] = std::move(body);
     plain["non_encrypted"] = 1;
-    const HttpResponse r = co_await postJson(base + path, std::move(plain), options.timeoutMs);
-    if (transportFailed(r)) co_return std::nullopt;
+    const HttpResponse r = co_await postJson(base + path, std::move(plain), options);
+    if (options.stop.stopped() || transportFailed(r)) co_return std::nullopt;
     if (r.status >= 300 && r.status <= 399) co_return std::nullopt;
     if (r.status == 404) co_return PanelResponse::makeNotFound();
 

@@ -3,6 +3,7 @@
 // identity over a fixed list of bases, sealed (version 2) first, plain where a
 // base does not know version 2. Never throws for network reasons.
 
+#include "base/tasks.h"
 #include "panel/panel_envelope.h"
 #include "panel/panel_response.h"
 #include "panel/panel_settings.h"
@@ -48,6 +49,9 @@ struct PanelPostOptions {
     bool answer4xx = false;       // a readable 4xx reply is an answer
     bool stop5xx = false;         // a 5xx reply ends the call as failed
     bool v2only = false;          // never plain; 404 means not found
+    // The caller's bound: once stopped, no base is tried any more, the exchange
+    // under way is cut off, and nothing learnt from it is kept.
+    StopToken stop;
 };
 
 class PanelClient : public QObject {
@@ -79,7 +83,7 @@ private:
                                                       PanelPostOptions options);
     QCoro::Task<std::optional<PanelResponse>> sendV1(QString base, QString path, nlohmann::ordered_json body,
                                                      PanelPostOptions options);
-    QCoro::Task<HttpResponse> postJson(QString url, nlohmann::ordered_json object, qint64 timeoutMs);
+    QCoro::Task<HttpResponse> postJson(QString url, nlohmann::ordered_json object, PanelPostOptions options);
 
     QStringList m_bases;
     std::unique_ptr<PanelEnvelope> m_envelope;

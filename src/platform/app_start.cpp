@@ -98,7 +98,7 @@ QCoro::Task<std::unique_ptr<RunningApp>> startApp(AppLog &log, StartOptions opti
     AppWindow &window = *app->m_window;
     installDiskImageProvider(*window.engine());
     app->m_scope = std::make_unique<SessionScope>(&session);
-    app->m_root = new RootState(&session, window.routes(), &window);
+    app->m_root = new RootState(&session, window.routes(), &window, &window);
     app->m_root->setInstaller(std::make_shared<AndroidUpdateInstaller>());
     window.setTitle(QStringLiteral("Quno"));
     // The areas' screens and the update host come in from the entry point.

@@ -18,6 +18,16 @@ namespace {
 
 const QString kPlaylistInformation = QStringLiteral("/playlist_information");
 
+// Built outside the coroutine that bounds it (see base/tasks.h).
+std::function<QCoro::Task<PanelResponse>(StopToken)> boundedPost(PanelClient *panel, QString path,
+                                                                 PanelPostOptions options) {
+    return [panel, path, options](StopToken stop) {
+        PanelPostOptions bounded = options;
+        bounded.stop = std::move(stop);
+        return panel->post(path, bounded);
+    };
+}
+
 bool hasListWithId(const std::optional<PanelData> &data, const QString &id) {
     if (!data || id.isEmpty()) return false;
     for (const PanelList &l : data->lists)
@@ -129,12 +139,13 @@ void AppSession::setPhase(Phase phase) {
 // ---- panel calls ----
 
 QCoro::Task<PanelResponse> AppSession::post(QString path, PanelPostOptions options, qint64 boundMs) {
-    auto call = m_panel->post(path, options);
     if (boundMs <= 0) {
+        auto call = m_panel->post(path, options);
         PanelResponse r = co_await std::move(call);
         co_return r;
     }
-    std::optional<PanelResponse> r = co_await firstOrDeadline(std::move(call), boundMs);
+    auto bounded = firstOrDeadline(boundMs, boundedPost(m_panel, path, options));
+    std::optional<PanelResponse> r = co_await std::move(bounded);
     if (!r) co_return PanelResponse::makeFailed();
     co_return *r;
 }

@@ -23,6 +23,16 @@ QString withoutTrailingSlash(QString text) {
     return text;
 }
 
+// The refresh as a bounded flow: it abandons once its bound has passed or the
+// opening it belongs to is no longer current. Built outside the coroutine.
+std::function<QCoro::Task<bool>(StopToken)> refreshFlow(ListSync *sync, XtreamClient client,
+                                                        std::function<bool()> cancelled, ListSync::CountFn onPart) {
+    return [sync, client, cancelled, onPart](StopToken stop) {
+        ListSync::AbandonFn abandon = [stop, cancelled] { return stop.stopped() || (cancelled && cancelled()); };
+        return sync->refresh(client, abandon, onPart);
+    };
+}
+
 } // namespace
 
 // ---- routes ----
@@ -248,15 +258,15 @@ QCoro::Task<bool> AppSession::refreshOnScreen(std::shared_ptr<Catalog> catalog, 
     ListSync::CountFn onPart = [self, counts](const QString &part, qsizetype n) {
         if (self) self->stepArrived(part, n, *counts);
     };
-    auto capPassed = std::make_shared<bool>(false);
-    ListSync::AbandonFn abandon = [capPassed, cancelled] { return *capPassed || (cancelled && cancelled()); };
-    auto run = m_listSync->refresh(*m_client, abandon, onPart);
+    auto flow = refreshFlow(m_listSync, *m_client, std::move(cancelled), std::move(onPart));
     bool ok = false;
     if (capMs > 0) {
-        const std::optional<bool> r = co_await firstOrDeadline(std::move(run), capMs);
-        if (!r) *capPassed = true;
+        auto bounded = firstOrDeadline(capMs, std::move(flow));
+        const std::optional<bool> r = co_await std::move(bounded);
         ok = r.value_or(false);
     } else {
+        const StopToken never;
+        auto run = flow(never);
         ok = co_await std::move(run);
     }
     if (!self) co_return ok;

@@ -168,6 +168,8 @@ QCoro::Task<UpdateCheckResult> AppSession::checkUpdate(bool userInitiated) {
         if (offer) co_return UpdateCheckResult::available;
         co_return candidate ? UpdateCheckResult::deferred : UpdateCheckResult::noOffer;
     } catch (...) {
+        // Still a verdict, but the error is the app's own: it is kept.
+        if (self) m_log.addError(std::current_exception());
     }
     co_return UpdateCheckResult::failed;
 }

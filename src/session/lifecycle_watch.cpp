@@ -9,7 +9,9 @@ LifecycleWatch::LifecycleWatch(AppSession *session, QWindow *window, QObject *pa
     if (window) connect(window, &QWindow::visibilityChanged, this, &LifecycleWatch::update);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &LifecycleWatch::update);
-    m_background = m_window && inBackground(m_window->visibility(), QGuiApplication::applicationState());
+    // From what the session believes: a window shown after the watch is made
+    // is no return to the foreground.
+    m_background = session && !session->foreground();
 }
 
 bool LifecycleWatch::inBackground(QWindow::Visibility visibility, Qt::ApplicationState state) {

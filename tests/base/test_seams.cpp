@@ -8,6 +8,35 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
+namespace {
+struct Seen {
+    bool firstStopped = false;
+    bool secondStopped = false;
+    bool ended = false;
+};
+
+// Two exchanges one after the other, as a walk over two hosts would send them.
+QCoro::Task<int> twoExchanges(QString base, StopToken stop, std::shared_ptr<Seen> seen) {
+    HttpRequest first;
+    first.url = QUrl(base + "/first");
+    first.method = "POST";
+    first.stop = stop;
+    const HttpResponse a = co_await httpFetch(first);
+    seen->firstStopped = a.stopped;
+    HttpRequest second = first;
+    second.url = QUrl(base + "/second");
+    const HttpResponse b = co_await httpFetch(second);
+    seen->secondStopped = b.stopped;
+    seen->ended = true;
+    co_return 2;
+}
+
+QCoro::Task<bool> wakeAndLook(qint64 ms, StopToken stop) {
+    co_await sleepMs(ms);
+    co_return stop.stopped();
+}
+} // namespace
+
 class TestSeams : public QObject {
     Q_OBJECT
 private slots:
@@ -98,6 +127,55 @@ private slots:
         QCOMPARE(r1, QStringLiteral("shared"));
         QCOMPARE(r2, QStringLiteral("shared"));
         QVERIFY(!flight.active());
+    }
+
+    // The bounded form stops what it bounds: the exchange under way is cut off
+    // at the deadline and the next one is never sent; a timer of the flow due at
+    // the same moment, though it fires first, already finds the token stopped.
+    void boundedFlowStopsAtTheDeadline() {
+        FakeClockGuard guard;
+        LoopbackHttpServer server;
+        QVERIFY(server.start());
+        auto gate = std::make_shared<ReplyGate>();  // never opened: a host that does not answer
+        server.setHandler([gate](const ServedRequest &) {
+            ServedReply r = ServedReply::text("late");
+            r.gate = gate;
+            return r;
+        });
+        auto seen = std::make_shared<Seen>();
+        const QString base = server.baseUrl();
+        std::function<QCoro::Task<int>(StopToken)> walk = [base, seen](StopToken stop) {
+            return twoExchanges(base, stop, seen);
+        };
+        std::optional<std::optional<int>> got;
+        auto race = [&]() -> QCoro::Task<> {
+            auto bounded = firstOrDeadline(1000, walk);
+            got = co_await std::move(bounded);
+        };
+        auto raceTask = race();
+        QTRY_COMPARE(server.requests().size(), 1);
+        guard.clock.advance(999);
+        QVERIFY(!got);
+        guard.clock.advance(1);
+        QVERIFY(got && !got->has_value());
+        QTRY_VERIFY(seen->ended);
+        QVERIFY(seen->firstStopped);
+        QVERIFY(seen->secondStopped);
+        guard.clock.advance(60000);
+        settleEvents();
+        QCOMPARE(server.requests().size(), 1);
+
+        std::function<QCoro::Task<bool>(StopToken)> look = [](StopToken stop) { return wakeAndLook(500, stop); };
+        std::optional<std::optional<bool>> looked;
+        auto lookRace = [&]() -> QCoro::Task<> {
+            auto bounded = firstOrDeadline(500, look);
+            looked = co_await std::move(bounded);
+        };
+        auto lookTask = lookRace();
+        guard.clock.advance(500);
+        QVERIFY(looked);
+        QCOMPARE(*looked, std::optional<bool>(true));
+        QVERIFY(!StopToken().stopped());
     }
 
     void detachedErrorsReachSink() {

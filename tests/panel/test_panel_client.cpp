@@ -357,6 +357,35 @@ private slots:
         QVERIFY(!p.client().isPlainOnly(p.peer.base(0)));
     }
 
+    // A connection cut after the request arrived: nothing is sent again, not
+    // even on a fresh connection; each base has had its one exchange and the
+    // walk goes on to the next.
+    void cutConnectionIsNeverResent_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("http, reset") << false << true;
+        QTest::newRow("http, closed") << false << false;
+        QTest::newRow("https, reset") << true << true;
+        QTest::newRow("https, closed") << true << false;
+    }
+    void cutConnectionIsNeverResent() {
+        QFETCH(bool, tls);
+        QFETCH(bool, reset);
+        Panel p({tls, tls, tls});
+        PanelScript cut = PanelScript::reply(kInfo);
+        cut.resetConnection = reset;
+        cut.dropConnection = !reset;
+        p.peer.script(0, "/partner_login", cut);
+        p.peer.script(1, "/partner_login", cut);
+        p.peer.script(2, "/partner_login", PanelScript::reply(kInfo));
+        PanelPostOptions o;
+        o.answer4xx = true;
+        const PanelResponse r = p.post("/partner_login", o);
+        QVERIFY(r.body);
+        QCOMPARE(*r.base, p.peer.base(2));
+        for (int i = 0; i < 3; ++i) QCOMPARE(p.peer.server(i).requests().size(), 1);
+    }
+
     void slowRepliesWithinBoundAreRead() {
         Panel p({false});
         PanelScript s = PanelScript::reply(kInfo);

@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "base/http.h"
 #include "provider/stream_status.h"
 #include "provider/xtream_client.h"
 #include "support/catalog_gen.h"
@@ -99,6 +100,34 @@ private slots:
 
         peer.setStreamHandler([](const ServedRequest &) { return ServedReply::text("Gone", 410); });
         QCOMPARE(syncWait(fetchStreamStatus(live)).code, 410);
+    }
+
+    // Art pointed at a server of this machine: no reply, list or details,
+    // names any other host (the local peers run the app this way).
+    void artPointsAtTheGivenServer() {
+        ProviderPeer peer;
+        QVERIFY(peer.start());
+        peer.useGeneratedCatalog(CatalogSizes::small());
+        const QString media = QStringLiteral("http://127.0.0.1:47103");
+        peer.pointArtAt(media);
+        const QString api = peer.baseUrl() + "/player_api.php?username=" + peer.username() +
+                            "&password=" + peer.password() + "&action=";
+        static const QRegularExpression address(QStringLiteral("https?://[^\"]+"));
+        for (const QString &action : {QStringLiteral("get_live_streams"), QStringLiteral("get_vod_streams"),
+                                      QStringLiteral("get_series"), QStringLiteral("get_vod_info&vod_id=3"),
+                                      QStringLiteral("get_series_info&series_id=2")}) {
+            HttpRequest request;
+            request.url = QUrl(api + action);
+            const HttpResponse r = syncWait(httpFetch(request));
+            QCOMPARE(r.status, 200);
+            const QString text = r.text().replace(QStringLiteral("\\/"), QStringLiteral("/"));
+            int seen = 0;
+            for (auto it = address.globalMatch(text); it.hasNext(); ++seen) {
+                const QString found = it.next().captured();
+                QVERIFY2(found.startsWith(media + "/img/"), qPrintable(action + ": " + found));
+            }
+            QVERIFY2(seen > 0, qPrintable(action));
+        }
     }
 
     void wildcardFaultCoversEveryAction() {

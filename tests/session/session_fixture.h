@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -98,8 +99,9 @@ struct SessionFixture {
         currentBrand().reset();
     }
     ~SessionFixture() {
-        // Let a cache write under way end before the folder goes.
-        if (session && session->catalog()) settleBackground(5000);
+        // Let a cache write under way end before the folder goes (a part a
+        // test keeps hanging never ends: that is no failure here).
+        if (session && session->catalog()) backgroundEnded(5000);
         session.reset();
         currentBrand().reset();
         ApiBackoff::clearForTests();
@@ -174,9 +176,15 @@ struct SessionFixture {
     void startSettled() {
         finish(session->start());
     }
-    // Lets background work (movies, series, the cache write) end.
-    void settleBackground(int realMs = 20000) {
-        until([&] {
+    // Lets background work (movies, series, the cache write) end; work that
+    // does not end in time fails the test.
+    bool settleBackground(int realMs = 20000) {
+        const bool settled = backgroundEnded(realMs);
+        if (!settled) QTest::qFail("background work did not end in time", __FILE__, __LINE__);
+        return settled;
+    }
+    bool backgroundEnded(int realMs) {
+        return until([&] {
             auto c = session->catalog();
             return !c || (c->pending().isEmpty() && c->savedAt().has_value());
         }, realMs);

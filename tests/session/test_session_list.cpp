@@ -83,6 +83,49 @@ private slots:
         QCOMPARE(fx.calls("/playlist_route"), 1);
     }
 
+    // Every panel host hangs: the route question ends at its 10 s bound, the
+    // issue screen shows, and no base is asked after that.
+    void routeQuestionEndsAtItsBound() {
+        SessionFixture fx;
+        for (int i = 1; i < 6; ++i) QVERIFY(fx.panel.addBase() > 0);
+        fx.options.panelBases = fx.panel.bases();
+        fx.answerLists(deviceData({listJson("1", downListUrl(closedPort()))}));
+        PanelScript hanging;
+        hanging.gate = std::make_shared<ReplyGate>();
+        for (int i = 0; i < 6; ++i) fx.panel.script(i, "/playlist_route", hanging);
+        AppSession &s = fx.make();
+        auto started = launch(s.start());
+        QVERIFY(fx.until([&] { return fx.panel.count("/playlist_route") == 1; }));
+        fx.clock().advance(8000);  // the first base's exchange ends
+        QVERIFY(fx.until([&] { return fx.panel.count("/playlist_route") == 2; }));
+        fx.clock().advance(2000);  // the bound
+        QVERIFY(fx.until([&] { return started.done(); }));
+        QCOMPARE(s.phase(), Phase::listIssue);
+        QCOMPARE(s.issueCode(), QString("down"));
+        // Where each later base's exchange would have begun and ended.
+        for (int step = 0; step < 5; ++step) {
+            fx.clock().advance(8000);
+            QVERIFY(!fx.until([&] { return fx.panel.count("/playlist_route") > 2; }, 300));
+        }
+    }
+
+    // The fixture's own helper: background work that never ends fails the
+    // test instead of letting it carry on.
+    void settleBackgroundFailsOnTimeOut() {
+        SessionFixture fx;
+        fx.answerOneList();
+        fx.provider.setFault("get_series", PeerFault::of(PeerFault::Hang));
+        AppSession &s = fx.make();
+        auto started = launch(s.start());
+        QVERIFY(fx.until([&] { return s.steps().contains("live") && s.steps().contains("cats"); }));
+        fx.clock().advance(ListSync::kBackgroundWaitMs);  // home does not wait for it
+        QVERIFY(fx.until([&] { return started.done(); }));
+        QCOMPARE(s.phase(), Phase::home);
+        QEXPECT_FAIL("", "the series part never arrives", Continue);
+        const bool settled = fx.settleBackground(300);
+        QVERIFY(!settled);
+    }
+
     void routeAnswersThatAreRefused_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("url");

@@ -180,6 +180,54 @@ private slots:
         QCOMPARE(run.get(), std::optional<QString>("login_err_generic"));
     }
 
+    // The sign-in's 15 s bound passes as the first base's exchange times out:
+    // the next base is never asked, so no late success there can make this a
+    // partner device behind the failure the screen shows.
+    void partnerLoginEndsAtItsBound() {
+        SessionFixture fx;
+        QVERIFY(fx.panel.addBase() > 0);
+        fx.options.panelBases = fx.panel.bases();
+        fx.answerLists(deviceData(ordered_json::array(), false));
+        AppSession &s = fx.make();
+        fx.startSettled();
+        QCOMPARE(s.phase(), Phase::entry);
+        const std::optional<int> lastGood = s.panel().lastGoodBase();
+        PanelScript hanging;
+        hanging.gate = std::make_shared<ReplyGate>();
+        fx.panel.script(0, "/partner_login", hanging);
+        fx.panel.script(1, "/partner_login", PanelScript::reply(success(deviceData({listJson("7", fx.listUrl())}))));
+        auto run = launch(s.partnerLogin("AB1", "u", "p"));
+        QVERIFY(fx.until([&] { return fx.panel.count("/partner_login") == 1; }));
+        fx.clock().advance(15000);
+        QVERIFY(fx.until([&] { return run.done(); }));
+        QCOMPARE(run.get(), std::optional<QString>("login_err_generic"));
+        QVERIFY(!fx.until([&] { return fx.panel.count("/partner_login") > 1; }, 500));
+        QCOMPARE(s.phase(), Phase::entry);
+        QCOMPARE(s.panel().lastGoodBase(), lastGood);
+    }
+
+    // Bases that reset the connection at the first question: each is asked
+    // once, never again on a new connection, and the third one answers.
+    void resetConnectionsAreNotAskedAgain() {
+        SessionFixture fx;
+        for (int i = 1; i < 3; ++i) QVERIFY(fx.panel.addBase() > 0);
+        fx.options.panelBases = fx.panel.bases();
+        PanelScript reset;
+        reset.resetConnection = true;
+        fx.panel.script(0, "/playlist_information", reset);
+        fx.panel.script(1, "/playlist_information", reset);
+        fx.panel.script(2, "/playlist_information",
+                        PanelScript::reply(success(deviceData({listJson("1", fx.listUrl())}))));
+        AppSession &s = fx.make();
+        fx.startSettled();
+        QCOMPARE(s.phase(), Phase::home);
+        for (int i = 0; i < 3; ++i) {
+            int asked = 0;
+            for (const PanelPeerCall &c : fx.panel.calls(i)) asked += c.path == "/playlist_information";
+            QCOMPARE(asked, 1);
+        }
+    }
+
     void partnerLoginAnswersTextKeys_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("user");

@@ -229,6 +229,23 @@ private slots:
         }
     }
 
+    // An error of the app's own code inside the check (here a listener of the
+    // offer) still gives the verdict "failed", and the app log keeps it.
+    void updateCheckErrorReachesTheAppLog() {
+        UpdateChannel channel("beta");
+        SessionFixture fx(true);
+        fx.panel.script(0, "/app_update", PanelScript::reply({{"status", "ok"}, {"update", offerJson("2.0")}}));
+        AppSession &s = fx.make();
+        QObject::connect(&s.updateOffer(), &UpdateOffer::changed, &s,
+                         [] { throw std::runtime_error("offer listener broke"); });
+        QCOMPARE(fx.finish(s.checkUpdate(true)), UpdateCheckResult::failed);
+        QVERIFY(!s.updateBusy());
+        const QList<AppLogEvent> &events = fx.log.events();
+        QVERIFY(std::any_of(events.begin(), events.end(), [](const AppLogEvent &e) {
+            return e.kind == AppLogKind::App && e.msg.contains("offer listener broke");
+        }));
+    }
+
     void updateCheckOnlyOverTls() {
         UpdateChannel channel("beta");
         SessionFixture fx(false);

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <utility>
 
 namespace {
@@ -177,6 +179,13 @@ void LoopbackHttpServer::respond(QTcpSocket *socket, const ServedRequest &req) {
     auto send = [this, sock, reply, state, close = req.header("connection").toLower() == "close"]() {
         if (!sock) return;
         if (reply.dropConnection) {
+            sock->abort();
+            return;
+        }
+        if (reply.resetConnection) {
+            // A zero linger turns the close into a reset.
+            const linger hard{1, 0};
+            ::setsockopt(int(sock->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
             sock->abort();
             return;
         }

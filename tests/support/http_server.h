@@ -50,6 +50,7 @@ struct ServedReply {
     int trickleMs = 0;        // ... with this pause between chunks
     bool hang = false;        // send the headers and half the body, then stall forever
     bool dropConnection = false;  // close without any reply
+    bool resetConnection = false; // reset the connection (TCP RST) without any reply
     bool truncate = false;    // announce the full length, send half, close
     std::shared_ptr<ReplyGate> gate;  // sent only once the gate is open
 

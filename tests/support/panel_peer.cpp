@@ -84,6 +84,7 @@ ServedReply withFaults(ServedReply r, const PanelScript &s) {
     r.trickleMs = s.trickleMs;
     r.hang = s.hang;
     r.dropConnection = s.dropConnection;
+    r.resetConnection = s.resetConnection;
     r.truncate = s.truncate;
     r.gate = s.gate;
     if (!s.location.isEmpty()) r.withHeader("Location", s.location);

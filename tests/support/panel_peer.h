@@ -38,6 +38,7 @@ struct PanelScript {
     int trickleMs = 0;
     bool hang = false;
     bool dropConnection = false;
+    bool resetConnection = false;
     bool truncate = false;
     std::shared_ptr<ReplyGate> gate;  // the reply waits until the gate opens
 

@@ -102,10 +102,21 @@ void ProviderPeer::stampDate(ServedReply &reply) const {
     reply.withHeader("Date", m_dateSet ? *m_date : formatHttpDate(QDateTime::currentMSecsSinceEpoch()));
 }
 
+namespace {
+// The generator writes slashes escaped, as PHP's json_encode does.
+QByteArray pointArt(QByteArray json, const QString &base) {
+    const QByteArray here = (base + QStringLiteral("/img/")).toUtf8().replace("/", "\\/");
+    json.replace("http:\\/\\/img.provider.example\\/", here);
+    json.replace("https:\\/\\/image.tmdb.example\\/", here);
+    return json;
+}
+} // namespace
+
 ServedReply ProviderPeer::handle(const ServedRequest &req) {
     ServedReply reply;
     if (req.path == u"/player_api.php") {
         reply = api(req);
+        if (!m_artBase.isEmpty()) reply.body = pointArt(std::move(reply.body), m_artBase);
     } else if (req.path == u"/get.php") {
         reply = ServedReply::text("#EXTM3U\n", 200, "audio/x-mpegurl");
     } else {

@@ -132,6 +132,11 @@ public:
         m_streamHandler = std::move(handler);
     }
 
+    // Every art address of the generated data, in every player API reply (the
+    // lists, the details, the guide), points at `base` + "/img/" + its path;
+    // empty: the generator's own hosts, which are not on this machine.
+    void pointArtAt(const QString &base) { m_artBase = base; }
+
     void setFault(const QString &action, PeerFault fault) { m_faults.insert(action, std::move(fault)); }
     void clearFault(const QString &action) { m_faults.remove(action); }
     void clearFaults() { m_faults.clear(); }
@@ -164,4 +169,5 @@ private:
     QHash<QString, QByteArray> m_seriesInfo, m_vodInfo, m_epg;
     QHash<QString, PeerFault> m_faults;
     std::function<ServedReply(const ServedRequest &)> m_streamHandler;
+    QString m_artBase;
 };

@@ -14,6 +14,7 @@ DetailsPage {
     objectName: "movie-details"
     focus: true
     backdrop: state.backdrop
+    backdropFallback: state.poster
     bottomPadding: 72
     nav.order: state.lineOrder
 

@@ -30,6 +30,7 @@ class MovieDetailsState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString kicker READ kicker NOTIFY changed)
     Q_PROPERTY(QString backdrop READ backdrop NOTIFY changed)
+    Q_PROPERTY(QString poster READ poster CONSTANT)
     Q_PROPERTY(QStringList metaTexts READ metaTexts NOTIFY changed)
     Q_PROPERTY(QString age READ age NOTIFY changed)
     Q_PROPERTY(QString rating READ rating NOTIFY changed)
@@ -58,6 +59,8 @@ public:
     QString title() const { return m_title; }
     QString kicker() const { return m_kicker; }
     QString backdrop() const { return m_backdrop; }
+    // The movie's icon from the list: the backdrop when the details' one cannot be shown.
+    QString poster() const { return m_item.icon; }
     QStringList metaTexts() const { return m_metaTexts; }
     QString age() const { return m_info.age; }
     QString rating() const { return m_item.rating; }

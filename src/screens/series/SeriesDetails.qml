@@ -15,6 +15,7 @@ DetailsPage {
     objectName: "series-details"
     focus: true
     backdrop: state.backdrop
+    backdropFallback: state.fallbackImage
     bottomPadding: 48
     nav.order: state.lineOrder
 

@@ -3,11 +3,14 @@ import Quno.Kit
 
 // An image from an address, with a text fallback (a title or initials) shown
 // while no frame of the current address is there, when loading fails, and for
-// addresses that are not http(s), which are never fetched.
+// addresses that are not http(s), which are never fetched. A second address,
+// when given, is shown instead of one that cannot be fetched or fails to load
+// (a title's own poster under the art of its details).
 Item {
     id: root
 
     property string url: ""
+    property string fallbackUrl: ""
     property string fallback: ""
     // "cover" fills the box (cropping), "contain" fits inside it.
     property string fit: "cover"
@@ -22,8 +25,16 @@ Item {
     // Each time a frame of the picture is shown.
     signal shown()
 
-    readonly property bool fetching: NetImageSource.fetchable(url)
+    // The address on show: `url`, or `fallbackUrl` once `url` has failed.
+    readonly property string shownUrl: !failed.url && NetImageSource.fetchable(url) ? url : fallbackUrl
+    readonly property bool fetching: NetImageSource.fetchable(shownUrl)
     readonly property bool pictureShown: fetching && picture.status === Image.Ready
+
+    QtObject {
+        id: failed
+        property bool url: false
+    }
+    onUrlChanged: failed.url = false
 
     Rectangle {
         anchors.fill: parent
@@ -52,7 +63,7 @@ Item {
         objectName: "picture"
         anchors.fill: parent
         // The one place that says where pictures come from.
-        source: root.fetching ? NetImageSource.source(root.url) : ""
+        source: root.fetching ? NetImageSource.source(root.shownUrl) : ""
         sourceSize.width: root.cacheWidth > 0 ? root.cacheWidth : undefined
         asynchronous: true
         smooth: true
@@ -65,7 +76,12 @@ Item {
         // Image stays in the scene (transparent) so that its texture follows.
         opacity: root.pictureShown && root.radius <= 0 ? 1 : 0
         clip: root.fit !== "contain"
-        onStatusChanged: if (status === Image.Ready && root.fetching) root.shown()
+        onStatusChanged: {
+            if (status === Image.Error && root.shownUrl === root.url && root.fallbackUrl !== "")
+                failed.url = true
+            else if (status === Image.Ready && root.fetching)
+                root.shown()
+        }
     }
 
     RoundedImage {

@@ -5,18 +5,20 @@ import Quno.Kit
 Item {
     id: banner
     property string image: ""
+    property string fallbackImage: ""
     objectName: "details-banner"
     height: width * 9 / 16
 
     Rectangle {
         anchors.fill: parent
         color: "#141414"
-        visible: banner.image === ""
+        visible: banner.image === "" && banner.fallbackImage === ""
     }
     NetImage {
         anchors.fill: parent
-        visible: banner.image !== ""
+        visible: banner.image !== "" || banner.fallbackImage !== ""
         url: banner.image
+        fallbackUrl: banner.fallbackImage
         fit: "cover"
         cacheWidth: 720
     }

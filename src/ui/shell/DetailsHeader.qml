@@ -30,6 +30,7 @@ Column {
     DetailsBanner {
         visible: header.phone
         image: header.banner
+        fallbackImage: header.frame.backdropFallback
         width: header.width
     }
     Item { visible: header.phone; width: 1; height: 4 }

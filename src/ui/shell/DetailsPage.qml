@@ -8,6 +8,8 @@ import Quno.Shell
 StagedBack {
     id: frame
     property string backdrop: ""
+    // The title's own picture from the list, shown when the backdrop cannot be.
+    property string backdropFallback: ""
     property real bottomPadding: 72
     readonly property alias nav: lineNav
     readonly property alias flick: page
@@ -37,9 +39,11 @@ StagedBack {
         section: -1
 
         QunoBackdrop {
+            objectName: "details-backdrop"
             anchors.fill: parent
             visible: !frame.phone
             url: frame.phone ? "" : frame.backdrop
+            fallbackUrl: frame.phone ? "" : frame.backdropFallback
         }
 
         Flickable {

@@ -6,6 +6,8 @@ import Quno.Kit
 Item {
     id: backdrop
     property string url: ""
+    // Shown when `url` cannot be loaded.
+    property string fallbackUrl: ""
     property real shown: 1
     property real fadeEnd: 0.9
     layer.enabled: true
@@ -13,13 +15,16 @@ Item {
     FillSwitcher {
         anchors.fill: parent
         key: backdrop.url
-        visible: backdrop.url !== ""
+        visible: backdrop.url !== "" || backdrop.fallbackUrl !== ""
         opacity: backdrop.shown * 0.58
         duration: 220
         component: Component {
             NetImage {
                 // Each picture keeps the address it was made for.
-                Component.onCompleted: url = backdrop.url
+                Component.onCompleted: {
+                    url = backdrop.url
+                    fallbackUrl = backdrop.fallbackUrl
+                }
                 cacheWidth: 1280
             fontSize: 48
             alignment: Qt.AlignHCenter | Qt.AlignTop

@@ -3,12 +3,11 @@
 #include "base/clock.h"
 #include "base/tasks.h"
 #include "session/app_session.h"
+#include "session/lifecycle_watch.h"
 #include "session/update_download.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/shell/section.h"
-
-#include <QGuiApplication>
 
 namespace {
 const QUrl kPlaceholder(QStringLiteral("qrc:/Quno/Shell/PlaceholderPage.qml"));
@@ -39,11 +38,12 @@ RootScreens &rootScreens() {
     return screens;
 }
 
-RootState::RootState(AppSession *session, RouteStack *routes, QObject *parent)
+RootState::RootState(AppSession *session, RouteStack *routes, QWindow *window, QObject *parent)
     : QObject(parent), m_session(session), m_routes(routes) {
     connect(session, &AppSession::changed, this, &RootState::rebuild);
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::applicationStateChanged, this, &RootState::lifecycle);
+    // On the desktop a minimised window is in the background while the
+    // application itself stays merely inactive: the window says which.
+    if (window) m_lifecycle = new LifecycleWatch(session, window, this);
     rebuild();
 }
 
@@ -99,12 +99,6 @@ void RootState::chooseProfile() {
     m_profileChosen = true;
     m_key.clear();
     rebuild();
-}
-
-void RootState::lifecycle(Qt::ApplicationState state) {
-    if (!m_session) return;
-    if (state == Qt::ApplicationActive) m_session->onForeground();
-    else if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) m_session->onBackground();
 }
 
 UpdateDownloader &RootState::downloader() {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class LifecycleWatch;
+class QWindow;
 class RouteStack;
 class UpdateDownloader;
 
@@ -36,8 +38,9 @@ class RootState : public QObject {
     Q_PROPERTY(QVariantMap screenProperties READ screenProperties NOTIFY screenChanged)
     Q_PROPERTY(bool profileChosen READ profileChosen NOTIFY screenChanged)
 public:
-    // `routes`: the navigation whose first route shows this view.
-    RootState(AppSession *session, RouteStack *routes, QObject *parent = nullptr);
+    // `routes`: the navigation whose first route shows this view; `window`: the
+    // window whose lifecycle goes to the session (none: not followed).
+    RootState(AppSession *session, RouteStack *routes, QWindow *window = nullptr, QObject *parent = nullptr);
     ~RootState() override;
 
     // The key of the screen for the session's state: "boot", "entry",
@@ -52,8 +55,8 @@ public:
     // The profile screen's choice.
     Q_INVOKABLE void chooseProfile();
 
-    // The app's lifecycle (also fed by the application's state changes).
-    void lifecycle(Qt::ApplicationState state);
+    // What tells the session of the window's and the application's lifecycle; none without a window.
+    const LifecycleWatch *lifecycle() const { return m_lifecycle; }
 
     // The platform's installer for the update actions (none: every call fails).
     void setInstaller(std::shared_ptr<UpdateInstaller> installer) { m_installer = std::move(installer); }
@@ -69,6 +72,7 @@ private:
 
     QPointer<AppSession> m_session;
     QPointer<RouteStack> m_routes;
+    LifecycleWatch *m_lifecycle = nullptr;  // child
     std::optional<QString> m_lastPhase;
     bool m_profileChosen = false;
     QString m_key;

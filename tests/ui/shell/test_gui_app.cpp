@@ -5,6 +5,7 @@
 
 #include "app_screens.h"
 #include "base/app_log.h"
+#include "prefs/app_prefs.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 #include "support/sync_wait.h"
@@ -163,6 +164,51 @@ private slots:
         }
         QVERIFY(until([&] { return routes->top()->kind() == Route::Dialog; }, 3000));
         shot(window, "exit-question");
+    }
+
+    // A minimised window is in the background on the desktop: the panel ping
+    // stops and the app log's repeat counts are saved; shown again, the ping
+    // runs again.
+    void minimisedWindowIsInTheBackground() {
+        ProviderPeer provider;
+        QVERIFY(provider.start());
+        provider.useGeneratedCatalog(CatalogSizes::small());
+        PanelPeer panel;
+        QVERIFY(panel.addBase() >= 0);
+        panel.script(0, "/playlist_information", PanelScript::reply(deviceAnswer(provider.listUrl(), true)));
+        panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+
+        Running run;
+        run.start(panel.bases());
+        AppWindow &window = run.app->window();
+        AppSession &session = run.app->session();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A first run asks the viewer to confirm the device's list.
+        QVERIFY(until([&] { return run.app->root().screenKey() == "entry"; }, 60000));
+        QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(until([&] { return run.app->root().screenKey() == "home"; }, 60000));
+        QVERIFY(session.pingRunning());
+
+        auto savedCount = [&]() -> int {
+            const ordered_json queue = ordered_json::parse(session.prefs().appLogQueue().toStdString(), nullptr, false);
+            if (!queue.is_array()) return 0;
+            for (const auto &e : queue)
+                if (e.is_object() && e.value("msg", "") == "shown twice") return e.value("count", 0);
+            return 0;
+        };
+        run.log.add(AppLogKind::App, "shown twice");
+        run.log.add(AppLogKind::App, "shown twice");
+        QCOMPARE(savedCount(), 1);  // a repeat is saved on the way to the background
+
+        window.showMinimized();
+        QVERIFY(until([&] { return !session.pingRunning(); }, 3000));
+        QVERIFY(!session.foreground());
+        QCOMPARE(savedCount(), 2);
+
+        window.showNormal();
+        QVERIFY(until([&] { return session.pingRunning(); }, 3000));
+        QVERIFY(session.foreground());
     }
 
     void unreachablePanelShowsTheIssue() {
