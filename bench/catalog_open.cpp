@@ -28,20 +28,16 @@
 #include <memory>
 #include <optional>
 
+#include "bench_support.h"
+
 namespace {
 
 const QStringList kActions = {"get_live_streams",      "get_live_categories", "get_vod_categories",
                               "get_series_categories", "get_vod_streams",     "get_series"};
 
-void figure(const char *name, double value, const char *unit) {
-    std::printf("bench %s: %.1f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const char *what) {
-    std::fprintf(stderr, "bench catalog_open: %s\n", what);
-    std::exit(1);
-}
+using bench_support::figure;
+using bench_support::spinUntil;
+[[noreturn]] void fail(const char *what) { bench_support::fail("catalog_open", what); }
 
 // A memory line of /proc/self/status ("VmHWM:" the peak, "VmRSS:" now), in MiB.
 double statusMb(const char *key) {
@@ -98,16 +94,6 @@ private:
 };
 
 // Spins the loop until `done` holds (or gives up after `limitMs`).
-template <typename Pred>
-bool spinUntil(Pred done, int limitMs = 120000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 struct OpenResult {
     std::shared_ptr<Catalog> catalog;

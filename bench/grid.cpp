@@ -30,27 +30,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_support.h"
+
 namespace {
-void figure(const char *name, double value, const char *unit) {
-    std::printf("bench %s: %.1f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
+using bench_support::figure;
+using bench_support::spinUntil;
+[[noreturn]] void fail(const char *what) { bench_support::fail("grid", what); }
 
-[[noreturn]] void fail(const char *what) {
-    std::fprintf(stderr, "bench grid: %s\n", what);
-    std::exit(1);
-}
-
-template <typename Pred>
-bool spinUntil(Pred done, int limitMs = 600000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 } // namespace
 
 int main(int argc, char **argv) {

@@ -26,17 +26,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_support.h"
+
 namespace {
 
-void figure(const char *name, double value, const char *unit) {
-    std::printf("bench %s: %.1f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const char *what) {
-    std::fprintf(stderr, "bench open_list: %s\n", what);
-    std::exit(1);
-}
+using bench_support::figure;
+using bench_support::spinUntil;
+[[noreturn]] void fail(const char *what) { bench_support::fail("open_list", what); }
 
 // The longest gap between ticks of a 1 ms timer.
 class StallMeter {
@@ -69,16 +65,6 @@ private:
     qint64 m_maxGapNs = 0;
 };
 
-template <typename Pred>
-bool spinUntil(Pred done, int limitMs = 300000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 std::unique_ptr<AppSession> makeSession(const QString &lists, AppLog &log, const PanelPeer &panel) {
     auto store = KvStore::inMemory();

@@ -190,6 +190,8 @@ private slots:
         QVERIFY(until([&] { return session.catalog() && session.catalog()->vod() && session.catalog()->series(); }));
         RouteStack *routes = window.routes();
         TvKeys::setModoControle(true);
+        // A viewer opens a title from a focused card: home has placed its focus first.
+        QVERIFY(until([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 15000));
 
         // ---- a movie: the page, play, back to "Continue" ----
         const VodItem movie = session.catalog()->vod()->at(3);
