@@ -3,10 +3,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 
 namespace {
 
@@ -196,8 +198,47 @@ QCoro::Task<> sleepMs(qint64 ms) {
     co_await latch;
 }
 
+namespace {
+// Flows that yielded, in the order they did. One of them resumes per turn of
+// the loop, from a timer: posted events are delivered ahead of timers, so two
+// jobs yielding to each other through them would keep every timer waiting
+// for a slice of each.
+struct Yielded {
+    std::deque<QPointer<Latch>> waiting;
+    QTimer *timer = nullptr;
+};
+
+void resumeNextYielded();
+
+Yielded &yielded() {
+    static Yielded y;
+    if (!y.timer) {
+        y.timer = new QTimer(QCoreApplication::instance());
+        y.timer->setSingleShot(true);
+        y.timer->setInterval(0);
+        QObject::connect(y.timer, &QTimer::timeout, resumeNextYielded);
+        QObject::connect(y.timer, &QObject::destroyed, [] { yielded().timer = nullptr; });
+    }
+    return y;
+}
+
+void resumeNextYielded() {
+    Yielded &y = yielded();
+    QPointer<Latch> next;
+    while (!next && !y.waiting.empty()) {
+        next = y.waiting.front();
+        y.waiting.pop_front();
+    }
+    // The next one waits for a turn that starts after this slice.
+    if (next) next->set();
+    if (!y.waiting.empty() && !y.timer->isActive()) y.timer->start();
+}
+} // namespace
+
 QCoro::Task<> yieldToLoop() {
     Latch latch;
-    QMetaObject::invokeMethod(&latch, [&latch] { latch.set(); }, Qt::QueuedConnection);
+    Yielded &y = yielded();
+    y.waiting.push_back(&latch);
+    if (!y.timer->isActive()) y.timer->start();
     co_await latch;
 }

@@ -97,5 +97,7 @@ public:
 
 // Suspends the calling coroutine for `ms` on the clock seam.
 QCoro::Task<> sleepMs(qint64 ms);
-// Resumes on the next turn of the event loop.
+// Resumes on a later turn of the event loop. Yielded flows resume one per
+// turn, in the order they yielded, so timers and events come between slices.
+// Main loop only.
 QCoro::Task<> yieldToLoop();

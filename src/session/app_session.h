@@ -198,6 +198,8 @@ public:
     QCoro::Task<std::optional<QString>> removeList();
     bool canRemoveList() const;
     LiveBuildPtr liveBuild();
+    // Whether liveBuild() answers from the kept build, without grouping anything (exposed for tests).
+    bool liveBuildReady() const { return m_liveBuild && sameLiveBuildKey(m_liveBuildKey, currentLiveBuildKey()); }
     QStringList qualityTags() const;
     static QStringList builtInQualityTags();
 
@@ -239,6 +241,10 @@ private:
         bool grouping = true;
     };
     using CountMap = std::shared_ptr<QHash<QString, qsizetype>>;
+    LiveBuildKey currentLiveBuildKey() const;
+    static bool sameLiveBuildKey(const LiveBuildKey &a, const LiveBuildKey &b);
+    // Groups the live channels in slices unless the kept build still fits.
+    QCoro::Task<> prepareLiveBuild();
 
     QCoro::Task<PanelResponse> post(QString path, PanelPostOptions options, qint64 boundMs = 0);
     QCoro::Task<std::optional<QString>> applyAnswer(nlohmann::ordered_json data, bool confirmed = false,

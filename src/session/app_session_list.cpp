@@ -204,7 +204,12 @@ QCoro::Task<> AppSession::openList(PanelList list, bool demo) {
     m_steps.insert(QStringLiteral("ready"), QStringLiteral("1"));
     emit changed();
 
-    co_await sleepMs(kReadyPauseMs);
+    // The live channels are grouped in slices during the pause, so the first
+    // home or live screen finds them ready instead of grouping them at once.
+    const qint64 readyAt = Clock::get().monotonicMs();
+    co_await prepareLiveBuild();
+    if (!current() || m_catalog != catalog) co_return;
+    co_await sleepMs(std::max<qint64>(0, kReadyPauseMs - (Clock::get().monotonicMs() - readyAt)));
     if (!current() || m_catalog != catalog) co_return;
     setPhase(Phase::home);
     startTimers();
@@ -305,7 +310,10 @@ QCoro::Task<bool> AppSession::refreshList() {
     if (!unchanged()) co_return ok;
     m_steps.insert(QStringLiteral("ready"), QStringLiteral("1"));
     emit changed();
-    co_await sleepMs(kReadyPauseMs);
+    const qint64 readyAt = Clock::get().monotonicMs();
+    co_await prepareLiveBuild();
+    if (!unchanged()) co_return ok;
+    co_await sleepMs(std::max<qint64>(0, kReadyPauseMs - (Clock::get().monotonicMs() - readyAt)));
     if (!unchanged()) co_return ok;
     if (!ok) m_log.add(AppLogKind::Load, QStringLiteral("refresh failed"), std::nullopt, QStringLiteral("list_refresh"));
     m_notice = ok ? QStringLiteral("list_updated") : QStringLiteral("list_update_failed");
@@ -391,24 +399,39 @@ QStringList AppSession::qualityTags() const {
     return tags;
 }
 
+AppSession::LiveBuildKey AppSession::currentLiveBuildKey() const {
+    LiveBuildKey key;
+    key.catalog = m_catalog;
+    key.live = m_catalog ? m_catalog->live() : LiveList();
+    key.hadCatalog = bool(m_catalog);
+    key.tags = qualityTags().join(QLatin1Char('|'));
+    key.grouping = m_prefs->grouping();
+    return key;
+}
+
+bool AppSession::sameLiveBuildKey(const LiveBuildKey &a, const LiveBuildKey &b) {
+    const bool sameCatalog = b.hadCatalog ? (a.catalog.lock() == b.catalog.lock() && a.live.lock() == b.live.lock())
+                                          : !a.hadCatalog;
+    return sameCatalog && a.tags == b.tags && a.grouping == b.grouping;
+}
+
 LiveBuildPtr AppSession::liveBuild() {
-    const QStringList tags = qualityTags();
-    const QString joined = tags.join(QLatin1Char('|'));
-    const bool grouping = m_prefs->grouping();
-    const LiveList live = m_catalog ? m_catalog->live() : LiveList();
-    if (m_liveBuild) {
-        const auto catalog = m_liveBuildKey.catalog.lock();
-        const bool sameCatalog = m_catalog ? (catalog == m_catalog && m_liveBuildKey.live.lock() == live)
-                                           : !m_liveBuildKey.hadCatalog;
-        if (sameCatalog && m_liveBuildKey.tags == joined && m_liveBuildKey.grouping == grouping) return m_liveBuild;
-    }
+    const LiveBuildKey key = currentLiveBuildKey();
+    if (m_liveBuild && sameLiveBuildKey(m_liveBuildKey, key)) return m_liveBuild;
     static const std::vector<LiveStream> none;
-    const std::vector<LiveStream> &streams = live ? *live : none;
-    m_liveBuild = std::make_shared<const LiveBuild>(LiveGroups::build(streams, tags, grouping));
-    m_liveBuildKey.catalog = m_catalog;
-    m_liveBuildKey.live = live;
-    m_liveBuildKey.hadCatalog = bool(m_catalog);
-    m_liveBuildKey.tags = joined;
-    m_liveBuildKey.grouping = grouping;
+    const LiveList live = key.live.lock();
+    m_liveBuild = std::make_shared<const LiveBuild>(LiveGroups::build(live ? *live : none, qualityTags(), key.grouping));
+    m_liveBuildKey = key;
     return m_liveBuild;
+}
+
+QCoro::Task<> AppSession::prepareLiveBuild() {
+    const LiveBuildKey key = currentLiveBuildKey();
+    if (m_liveBuild && sameLiveBuildKey(m_liveBuildKey, key)) co_return;
+    QPointer<AppSession> self(this);
+    LiveBuildPtr build = co_await LiveGroups::buildSliced(key.live.lock(), qualityTags(), key.grouping);
+    // Something of the key changed meanwhile: the next reader builds for the new one.
+    if (!self || !sameLiveBuildKey(key, currentLiveBuildKey())) co_return;
+    m_liveBuild = std::move(build);
+    m_liveBuildKey = key;
 }

@@ -362,6 +362,27 @@ private slots:
         QCOMPARE(s.liveBuild(), ungrouped);
     }
 
+    // The live channels are grouped while the list opens, so the first home or
+    // live screen reads them without grouping them at once.
+    void liveChannelsAreGroupedBeforeHome() {
+        SessionFixture fx;
+        fx.answerOneList();
+        AppSession &s = fx.make();
+        std::optional<bool> readyAtHome;
+        QObject::connect(&s, &AppSession::changed, &s, [&] {
+            if (s.phase() == Phase::home && !readyAtHome) readyAtHome = s.liveBuildReady();
+        });
+        fx.startSettled();
+        QCOMPARE(s.phase(), Phase::home);
+        QCOMPARE(readyAtHome, std::optional<bool>(true));
+        QVERIFY(!s.liveBuild()->byStreamId.isEmpty());
+        // A change of the key afterwards: the next reader groups again.
+        fx.finish(s.prefs().setGrouping(false));
+        QVERIFY(!s.liveBuildReady());
+        s.liveBuild();
+        QVERIFY(s.liveBuildReady());
+    }
+
     void qualityTagsLongestFirst() {
         SessionFixture fx;
         AppSession &s = fx.make();

@@ -78,6 +78,7 @@ Focusable {
             model: row.blocks
             Rectangle {
                 required property var modelData
+                objectName: "guide-block"
                 x: modelData.x
                 width: modelData.w
                 height: 64
@@ -97,12 +98,19 @@ Focusable {
                         color: modelData.live && row.on ? Theme.background : "#F5F5F5"
                         elide: Text.ElideRight
                     }
+                    // The clock's tight spacing, and smaller still where a
+                    // half hour is too narrow for both times.
                     Text {
+                        objectName: "guide-times"
                         width: parent.width
+                        height: 26
                         visible: text !== ""
                         text: modelData.times
                         textFormat: Text.PlainText
-                        font: Theme.mono(20)
+                        font: Theme.mono(20, { spacing: 0.04 })
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 12
+                        verticalAlignment: Text.AlignVCenter
                         color: modelData.live && row.on ? "#565656" : Theme.w(0.5)
                         clip: true
                     }

@@ -73,7 +73,6 @@ Item {
         function onFocusSomethingRequested() { screen.focusSomething() }
         function onFocusKeyNodeRequested() { keyNode.forceActiveFocus() }
         function onToastRequested(title, text) { Dialogs.toast(title, text) }
-        function onResolutionRequested(dialog) { resolution.open(dialog) }
     }
     Connections {
         target: screen.Window.window
@@ -114,13 +113,28 @@ Item {
         // The info panel.
         Column {
             id: heroInfo
+            objectName: "live-info"
             x: 180
             y: 128 * screen.s
             width: Math.max(200, screen.stageLeft - 40 - 180)
             spacing: 12 * screen.s
             readonly property var info: screen.state.info
             visible: info.shown === true
-            Kicker { text: heroInfo.info.kicker || ""; liveDot: true }
+            // Room above the chip row, and what the column takes without the
+            // description: the description is what gives way when the panel
+            // is narrow.
+            readonly property real room: 604 * screen.s - 24 - y
+            readonly property real restHeight: {
+                let h = 0, n = 0
+                for (let i = 0; i < children.length; ++i) {
+                    const c = children[i]
+                    if (c === description || !c.visible) continue
+                    h += c.height
+                    ++n
+                }
+                return h + Math.max(0, n - 1) * spacing
+            }
+            Kicker { text: heroInfo.info.kicker || ""; liveDot: true; maxWidth: heroInfo.width }
             Text {
                 width: parent.width
                 text: heroInfo.info.title || ""
@@ -145,7 +159,9 @@ Item {
                 facts: heroInfo.info.meta || []
             }
             Text {
+                id: description
                 visible: heroInfo.info.hasNow === true && (heroInfo.info.description || "") !== "" && screen.s > 0.9
+                         && heroInfo.restHeight + heroInfo.spacing + implicitHeight <= heroInfo.room
                 width: Math.min(780, parent.width)
                 text: heroInfo.info.description || ""
                 textFormat: Text.PlainText
@@ -189,6 +205,7 @@ Item {
         // The chip row.
         Flickable {
             id: chipRow
+            objectName: "live-chips"
             x: 120
             y: 604 * screen.s
             width: screen.width - 120
@@ -242,6 +259,7 @@ Item {
         // The channel area.
         Item {
             id: area
+            objectName: "live-area"
             x: 0
             y: 604 * screen.s + 72
             width: screen.width
@@ -265,6 +283,7 @@ Item {
                 model: screen.state.ruler
                 Item {
                     required property var modelData
+                    objectName: modelData.now === true ? "ruler-now" : "ruler-tick"
                     x: modelData.x
                     y: 0
                     visible: modelData.now !== true || modelData.shown
@@ -347,11 +366,13 @@ Item {
         clip: true
 
         QunoVideo {
+            objectName: "live-video"
             anchors.fill: parent
             visible: screen.stage.tuned === true
             controller: screen.state.videoOutput
             fit: screen.stage.fit
             fillColor: "transparent"
+            subtitlePadding: screen.state.subtitlePadding(screen.full, PhonePortrait.active, screen.state.osdShown)
             subtitlesShown: screen.stage.error !== true
         }
         MouseArea {
@@ -487,11 +508,5 @@ Item {
             font: Theme.mono(72, { w: 700 })
             color: Theme.accent
         }
-    }
-
-    ResolutionDialog {
-        id: resolution
-        anchors.fill: parent
-        onChosen: (row) => { screen.state.answerResolution(row); keyNode.forceActiveFocus() }
     }
 }

@@ -13,6 +13,7 @@
 #include "provider/titles.h"
 #include "screens/live/live_text.h"
 #include "ui/kit/date_text.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/kit/dialog_texts.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
@@ -96,6 +97,10 @@ void LiveChannelModel::setList(const QList<LiveGroupPtr> &list, const QString &k
     m_list = list;
     m_key = key;
     endResetModel();
+}
+
+void LiveChannelModel::tickBlocks() {
+    if (!m_list.isEmpty()) emit dataChanged(index(0), index(int(m_list.size()) - 1), {BlocksRole});
 }
 
 void LiveChannelModel::tickAll() {
@@ -823,7 +828,7 @@ QVariantList LiveScreenState::ruler() const {
         tick.insert(QStringLiteral("text"), DateText::time(slot.addSecs(m * 60)));
         out << tick;
     }
-    const double x = 456 + (slot.secsTo(built) / 60) * ppm;
+    const double x = 456 + slot.secsTo(built) / 60.0 * ppm;
     QVariantMap nowLine;
     nowLine.insert(QStringLiteral("now"), true);
     nowLine.insert(QStringLiteral("x"), x);
@@ -835,7 +840,8 @@ QVariantList LiveScreenState::ruler() const {
 void LiveScreenState::setAreaWidth(double w) {
     if (qFuzzyCompare(w, m_areaWidth)) return;
     m_areaWidth = w;
-    m_model->tickAll();
+    // The blocks are laid out on the ruler's scale, which follows the width.
+    m_model->tickBlocks();
     emit changed();
 }
 
@@ -1234,8 +1240,11 @@ void LiveScreenState::enterFull() {
     m_fullscreen = true;
     m_osdSel = -1;
     m_previewDebounce.reset();
-    emit changed();
+    // The key node first: the browse page is disabled by the change below, and a
+    // row losing the focus then would report back while the view is still
+    // applying it.
     emit focusKeyNodeRequested();
+    emit changed();
     showOsd();
 }
 
@@ -1269,11 +1278,6 @@ void LiveScreenState::armOsd() {
 
 bool LiveScreenState::handleBack() {
     if (m_gone) return true;
-    if (m_resolutionOpen) {
-        emit resolutionClosed();
-        answerResolution(-1);
-        return false;
-    }
     if (!m_fullscreen && !m_rowFocused) return true;
     if (!m_fullscreen) backToCategories();
     else if (m_osdSel < 0) exitFull();
@@ -1479,6 +1483,12 @@ void LiveScreenState::cycleFit() {
     showOsd();
 }
 
+QMarginsF LiveScreenState::subtitlePadding(bool fullscreen, bool phone, bool osdShown) const {
+    if (!fullscreen) return QMarginsF(16, 0, 16, 20);
+    if (phone) return QMarginsF(16, 0, 16, osdShown ? 300 : 40);
+    return QMarginsF(288, 0, 288, osdShown ? 300 : 100);
+}
+
 void LiveScreenState::openResolution() {
     if (!m_p) return;
     m_resolutions = resolutionsOf(m_p->state().tracks);
@@ -1492,16 +1502,27 @@ void LiveScreenState::openResolution() {
         rows << resolutionLabel(m_resolutions.at(i));
         if (current && *current == m_resolutions.at(i)) currentRow = i + 1;
     }
-    QVariantMap dialog;
-    dialog.insert(QStringLiteral("title"), ::tr(QStringLiteral("fl_resolution")));
-    dialog.insert(QStringLiteral("rows"), rows);
-    dialog.insert(QStringLiteral("current"), currentRow);
-    m_resolutionOpen = true;
-    emit resolutionRequested(dialog);
+    runDetached(resolutionFlow(rows, currentRow), kPlace);
+}
+
+// A dialog route of its own: it takes the keys and Back while it is open.
+QCoro::Task<> LiveScreenState::resolutionFlow(QVariantList rows, int current) {
+    QPointer<LiveScreenState> self(this);
+    DialogRequest request;
+    request.name = QStringLiteral("resolution");
+    request.source = QUrl(QStringLiteral("qrc:/Quno/Screens/Live/ResolutionDialog.qml"));
+    request.width = 1040;
+    request.properties = {{QStringLiteral("title"), ::tr(QStringLiteral("fl_resolution"))},
+                          {QStringLiteral("rows"), rows},
+                          {QStringLiteral("current"), current}};
+    const QVariant answer = co_await showV2Dialog(std::move(request));
+    if (!self || m_gone) co_return;
+    bool isRow = false;
+    const int row = answer.isValid() ? answer.toInt(&isRow) : -1;
+    answerResolution(isRow ? row : -1);
 }
 
 void LiveScreenState::answerResolution(int row) {
-    m_resolutionOpen = false;
     if (m_gone || !m_p) return;
     if (row == 0) runDetached(m_p->setVideoTrack(VideoTrack::autoTrack()), kPlace);
     else if (row > 0 && row <= m_resolutions.size()) runDetached(m_p->setVideoTrack(m_resolutions.at(row - 1)), kPlace);

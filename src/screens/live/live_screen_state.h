@@ -7,7 +7,8 @@
 // zapping, number entry, quality families, fit and resolution.
 //
 // The view draws it and hands it input. What only a window can do is asked
-// through signals (focus a row or chip, toast, resolution dialog, leave).
+// through signals (focus a row or chip, toast, leave); the resolution choice
+// is a dialog of the kit's dialog service.
 // Without a window it runs on the fake engine and the fake clock.
 
 #include "base/clock.h"
@@ -25,6 +26,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QMarginsF>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -82,6 +84,8 @@ public:
     void setList(const QList<LiveGroupPtr> &list, const QString &key);
     void tickRow(int row) { emit dataChanged(index(row), index(row)); }
     void tickAll();
+    // The guide blocks of every row, laid out again.
+    void tickBlocks();
 
 private:
     LiveScreenState *m_state;
@@ -271,13 +275,16 @@ public:
     Q_INVOKABLE void runBarAction(const QString &name);
     Q_INVOKABLE void tapBarButton(int index);
     // The resolution dialog's answer: a row index (0 auto), or -1 dismissed.
-    Q_INVOKABLE void answerResolution(int row);
+    void answerResolution(int row);
     void zap(int step);
     void cancelZap();
     void typeDigit(int digit);
     QList<LiveFamily> families() const;
     QStringList barActions() const;
     void cycleFit();
+    // Where the subtitles sit inside the stage: clear of the on-screen display
+    // in full screen, near the edges of the preview.
+    Q_INVOKABLE QMarginsF subtitlePadding(bool fullscreen, bool phone, bool osdShown) const;
     void openResolution();
     static std::optional<int> digitOf(int key);
 
@@ -292,9 +299,6 @@ signals:
     void focusKeyNodeRequested();
     void scrollListRequested(int y);
     void toastRequested(const QString &title, const QString &text);
-    // {title, rows: [label], current}
-    void resolutionRequested(const QVariantMap &dialog);
-    void resolutionClosed();
     void popRequested();
 
 private:
@@ -344,6 +348,7 @@ private:
     void epgArrived(const QString &id);
     void tickRows(const QString &id);
 
+    QCoro::Task<> resolutionFlow(QVariantList rows, int current);
     void showOsd();
     void armOsd();
     void commitDigits();
@@ -434,5 +439,4 @@ private:
     bool m_gone = false;
     std::optional<VideoScreenLease> m_videoScreen;
     QList<VideoTrack> m_resolutions;
-    bool m_resolutionOpen = false;
 };

@@ -7,7 +7,10 @@ Row {
     property string text: ""
     property string icon: ""
     property bool liveDot: false
+    // The most it may take; the text is cut with an ellipsis past it.
+    property real maxWidth: Infinity
     readonly property bool phone: PhonePortrait.active
+    readonly property real leadWidth: (liveDot ? 26 : 0) + (icon !== "" ? (phone ? 16 : 26) + 12 : 0)
     spacing: 0
 
     Rectangle {
@@ -28,6 +31,7 @@ Row {
     Item { visible: kicker.icon !== ""; width: 12; height: 1 }
     Text {
         anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, Math.min(implicitWidth, kicker.maxWidth - kicker.leadWidth))
         text: kicker.text.toUpperCase()
         textFormat: Text.PlainText
         color: Theme.accent

@@ -11,6 +11,7 @@
 #include "provider/stream_status.h"
 #include "screens/live/live_screen_state.h"
 #include "support/sync_wait.h"
+#include "ui/kit/fake_dialogs.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 
@@ -235,6 +236,7 @@ private slots:
     void numberEntry_data();
     void numberEntry();
     void osdSelectionAndFamilies();
+    void resolutionChoice();
     void backRules();
     void listKeys();
 };
@@ -928,6 +930,49 @@ void TestLiveScreen::osdSelectionAndFamilies() {
     // The phone OSD's back tip is a real text.
     QCOMPARE(s.osd().value("backTip").toString(), ::tr(QStringLiteral("fl_back")));
     QVERIFY(s.osd().value("backTip").toString() != QStringLiteral("back"));
+}
+
+// The choice goes through the dialog service as a dialog of its own; its answer
+// fixes a height or hands the choice back to the engine, and the OSD timer
+// waits while it is open.
+void TestLiveScreen::resolutionChoice() {
+    FakeDialogs dialogs;
+    Rig r;
+    r.simple(1);
+    auto &s = r.make();
+    r.start();
+    const auto track = [](int id, int height) {
+        return QVariantMap{{"id", id}, {"type", "video"}, {"demux-h", height}};
+    };
+    r.engine()->emitProperty(QStringLiteral("track-list"), QVariantList{track(1, 720), track(2, 1080), track(3, 480)});
+    r.settle();
+    s.enterFull();
+    QCOMPARE(s.barActions(), (QStringList{"fit", "res"}));
+    s.runBarAction(QStringLiteral("res"));
+    r.settle();
+    QCOMPARE(dialogs.waiting(), QStringList{"resolution"});
+    const DialogRequest &asked = dialogs.asked.last();
+    QCOMPARE(asked.width, 1040.0);
+    QCOMPARE(asked.properties.value("rows").toStringList(), (QStringList{"Auto", "1080p", "720p", "480p"}));
+    QCOMPARE(asked.properties.value("current").toInt(), 0);
+    r.run(LiveScreenState::kOsdHideMs * 2);
+    QVERIFY(s.osdShown());
+    // A height: its track; then the OSD hides on time again.
+    dialogs.answer(QStringLiteral("resolution"), 2);
+    r.settle();
+    QCOMPARE(r.engine()->properties.value("vid"), QStringLiteral("1"));
+    r.run(LiveScreenState::kOsdHideMs);
+    QVERIFY(!s.osdShown());
+    // Dismissed: nothing changes. Auto: the engine chooses.
+    for (const QVariant &answer : {QVariant(), QVariant(0)}) {
+        s.runBarAction(QStringLiteral("res"));
+        r.settle();
+        r.engine()->calls.clear();
+        dialogs.answer(QStringLiteral("resolution"), answer);
+        r.settle();
+        QCOMPARE(r.engine()->calls.filter("vid").size(), answer.isValid() ? 1 : 0);
+    }
+    QCOMPARE(r.engine()->properties.value("vid"), QStringLiteral("auto"));
 }
 
 void TestLiveScreen::backRules() {
