@@ -65,7 +65,7 @@ struct Search {
         fx.startSettled();
         fx.settleBackground();
         Catalog &c = *fx.session->catalog();
-        c.set(CatalogPart::liveCats, cats({{"1", "News"}, {"2", "Sports"}, {"3", "XXX Adult"}, {"4", "Hidden"}}));
+        c.set(CatalogPart::liveCats, cats({{"1", "News"}, {"2", "Sports"}, {"3", "Adultos 24h"}, {"4", "Hidden"}}));
         c.set(CatalogPart::live, list<LiveStream>({channel("1", "Globo HD", "1"), channel("2", "Globo FHD", "2"),
                                                    channel("3", "Globo Noite", "3"), channel("4", "Globo Rio", "4"),
                                                    channel("5", "Record", "1")}));

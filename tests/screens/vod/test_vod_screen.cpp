@@ -252,7 +252,7 @@ private slots:
         QTest::addColumn<QString>("firstName");
         QTest::addColumn<QString>("expected");
         QTest::newRow("history: recent") << true << "Action" << "#recent";
-        QTest::newRow("first non-adult category") << false << "XXX" << "2";
+        QTest::newRow("first non-adult category") << false << "Adultos" << "2";
         QTest::newRow("only adult: recent") << false << "" << "#recent";
     }
     void initialChip() {
