@@ -218,8 +218,7 @@ private slots:
     void placeFromStack_data() {
         QTest::addColumn<QString>("trace");
         QTest::addColumn<QString>("expected");
-        // This file sits in <sources>/tests/core/.
-        const QString src = QString::fromUtf8(__FILE__).section(QLatin1Char('/'), 0, -4) + "/src/";
+        const QString src = QStringLiteral(QUNO_SOURCE_DIR "/src/");
         QTest::newRow("app frame after toolkit frames")
             << "#0 QQmlEngine::warn (/usr/include/qt6/qqml.h:40)\n#1 Player::open (" + src + "ui/player/player.cpp:88:3)\n"
             << "lib/ui/player/player.cpp:88 Player::open";
