@@ -321,6 +321,8 @@ void AndroidMediaPlayer::subscribeFallback() {
 
 void AndroidMediaPlayer::onEvent(const QVariantMap &event) {
     if (m_released || m_fallback) return;
+    // An event of an address already replaced (or stopped) must not touch the next one.
+    if (event.contains(QStringLiteral("seq")) && event.value(QStringLiteral("seq")).toInt() != m_seq) return;
     const QString type = event.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("state")) {
         applyState(event);

@@ -7,7 +7,8 @@
 // hand playback to an inner libmpv player (the fallback), which then takes
 // seeking and track selection too.
 //
-// Calls from the native side on "quno/live": "event" with {"id", "type", ...}:
+// Calls from the native side on "quno/live": "event" with {"id", "seq", "type", ...},
+// "seq" that of the open the event belongs to; an older one is dropped:
 //   "state" {position, duration, playing, buffering, width, height}
 //   "tracks" {audio, subtitle, video: lists of {id, title, language[, height]}}
 //   "subtitle" {lines}, "complete", "error" {message, httpStatus}

@@ -135,6 +135,8 @@ QCoro::Task<> SamsungPlayer::open(Media media, bool play) {
     s.playlist = singlePlaylist(media);
     m_state = s;
     m_stream->resetTo(m_state);
+    // Each open reports its own first picture: a reopen or the next channel starts again.
+    m_videoReadyReported = false;
     const QVariantMap args = argMap(QStringLiteral("url"), media.uri, QStringLiteral("headers"), media.extras.value(QStringLiteral("headers")).toMap(), QStringLiteral("startMs"), media.startMs.value_or(0), QStringLiteral("play"), play);
     co_await command(QStringLiteral("open"), args);
 }

@@ -43,7 +43,7 @@ public:
     SamsungTransport *transport() const { return m_transport.get(); }
 
 signals:
-    // True once, at the first picture of a known size.
+    // True once per open, at its first picture of a known size.
     void videoReady(bool ready);
 
 private:

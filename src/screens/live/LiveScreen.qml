@@ -365,11 +365,12 @@ Item {
         border.color: Theme.w(0.10)
         clip: true
 
-        QunoVideo {
+        PlayerVideo {
             objectName: "live-video"
             anchors.fill: parent
             visible: screen.stage.tuned === true
-            controller: screen.state.videoOutput
+            keeper: screen.state.keeper
+            fullscreen: screen.full
             fit: screen.stage.fit
             fillColor: "transparent"
             subtitlePadding: screen.state.subtitlePadding(screen.full, PhonePortrait.active, screen.state.osdShown)

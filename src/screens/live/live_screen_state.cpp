@@ -115,6 +115,14 @@ LiveScreenState::LiveScreenState(std::optional<QString> groupKey, LiveScreenEnv 
     m_model = new LiveChannelModel(this);
     if (!m_env.online) m_env.online = [] { return PlatformInfo::online(); };
     m_tunedAtMs = Clock::get().nowMs();
+    m_keeper = new StreamKeeper(kPlace, m_env.log, this);
+    connect(m_keeper, &StreamKeeper::videoOutputChanged, this, [this] { emit changed(); });
+    connect(m_keeper, &StreamKeeper::started, this, &LiveScreenState::onStarted);
+    connect(m_keeper, &StreamKeeper::error, this, &LiveScreenState::onError);
+    connect(m_keeper, &StreamKeeper::healing, this, &LiveScreenState::onHealing);
+    connect(m_keeper, &StreamKeeper::unsupportedVideo, this, [this] {
+        toast(::tr(QStringLiteral("fl_video_unsupported")), ::tr(QStringLiteral("fl_video_unsupported_hint")));
+    });
 }
 
 LiveScreenState::~LiveScreenState() { dispose(); }
@@ -148,16 +156,13 @@ void LiveScreenState::setUp() {
         }
     }
     const VideoMode mode = m_env.prefs ? m_env.prefs->videoMode() : VideoMode::Auto;
-    m_fit = m_env.prefs ? m_env.prefs->videoFit() : VideoFit::Original;
-    m_tune = tuningFor(mode, true);
-    m_p = newLivePlayer(mode);
-    runDetached(tune(), kPlace);
+    m_keeper->make(mode, true);
+    m_p = m_keeper->player();
+    m_fit = StreamKeeper::startFit(m_env.prefs ? m_env.prefs->videoFit() : VideoFit::Original, m_keeper->kind());
 
     PlayerStream *s = m_p->stream();
     m_subs << connect(s, &PlayerStream::tracks, this, [this](const Tracks &) { emitChanged(); });
     m_subs << connect(s, &PlayerStream::track, this, [this](const Track &) { emitChanged(); });
-    m_subs << connect(s, &PlayerStream::position, this, &LiveScreenState::onPosition);
-    m_subs << connect(s, &PlayerStream::error, this, &LiveScreenState::onError);
     m_subs << connect(s, &PlayerStream::completed, this, &LiveScreenState::onCompleted);
     m_subs << connect(s, &PlayerStream::buffering, this, &LiveScreenState::onBuffering);
 
@@ -183,26 +188,6 @@ void LiveScreenState::setUp() {
             }
         }
     });
-}
-
-QCoro::Task<> LiveScreenState::tune() {
-    QPointer<LiveScreenState> self(this);
-    auto player = m_p;
-    const PlaybackTuning tuning = m_tune;
-    co_await applyMpv(player, tuning);
-    if (!self || self->m_gone) co_return;
-    if (player->isNative()) {
-        try {
-            auto vc = co_await tunedController(player, tuning);
-            if (!self || self->m_gone) co_return;
-            m_vc = vc;
-        } catch (const std::exception &e) {
-            if (!self || self->m_gone) co_return;
-            log(QStringLiteral("video output: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    m_tuned.set();
-    emit changed();
 }
 
 void LiveScreenState::dispose() {
@@ -232,16 +217,8 @@ void LiveScreenState::dispose() {
     m_errorGrace.reset();
     m_netPoll.reset();
     m_retry.cancel();
-    m_tuned.set();
-    if (auto p = std::move(m_p)) {
-        runDetached([](std::shared_ptr<Player> player) -> QCoro::Task<> {
-            try {
-                co_await player->dispose();
-            } catch (...) {
-            }
-        }(p), kPlace);
-    }
-    m_vc.reset();
+    m_keeper->dispose();
+    m_p.reset();
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -254,7 +231,7 @@ void LiveScreenState::stopTimers() {
 }
 
 void LiveScreenState::stopPlayer() {
-    if (m_p) runDetached(m_p->stop(), kPlace);
+    if (m_p) runDetached(m_keeper->stop(), kPlace);
 }
 
 void LiveScreenState::appPaused() {
@@ -947,6 +924,7 @@ void LiveScreenState::openCandidate() {
     m_stallTimer.reset();
     m_errorGrace.reset();
     m_openTimer.reset();
+    m_keeper->stopMetrics();
     m_slowTimer.reset();
     m_stableTimer.reset();
     m_openTimer = Clock::get().singleShot(kOpenTimeoutMs, [this] { nextCandidate(); }, this);
@@ -957,7 +935,7 @@ void LiveScreenState::openCandidate() {
 
 QCoro::Task<> LiveScreenState::openFlow(int g, int index) {
     QPointer<LiveScreenState> self(this);
-    co_await m_tuned;
+    co_await m_keeper->tuned();
     if (!self || m_gone || m_gen != g || m_covered || m_paused) co_return;
     if (!catalogVariant(index)) {
         openCandidate();
@@ -967,19 +945,18 @@ QCoro::Task<> LiveScreenState::openFlow(int g, int index) {
     Media media;
     media.uri = c.url;
     media.extras.insert(QStringLiteral("hls"), c.hls);
-    auto player = m_p;
     try {
-        co_await player->open(media, true);
-        if (self && !m_gone && m_gen == g) m_openedGen = g;
+        co_await m_keeper->open(media, true);
     } catch (const std::exception &e) {
         if (!self || m_gone || m_gen != g) co_return;
-        onError(QString::fromUtf8(e.what()));
+        onError(QString::fromUtf8(e.what()), false);
     }
 }
 
 void LiveScreenState::nextCandidate() {
     if (!m_group || m_candidates.isEmpty()) return;
     m_openTimer.reset();
+    m_keeper->stopMetrics();
     m_slowTimer.reset();
     if (m_gone || m_playing || (m_error && !m_transportReopen) || m_failed || m_covered || m_paused) return;
     const bool probe = !m_refusalAsked;
@@ -1027,11 +1004,6 @@ QCoro::Task<> LiveScreenState::askRefusal(int token, QString address) {
     else fail(QStringLiteral("not_started"));
 }
 
-void LiveScreenState::onPosition(qint64 ms) {
-    // Positions of the address played before this open are not a start.
-    if (ms > 0 && m_openedGen == m_gen) onStarted();
-}
-
 void LiveScreenState::onStarted() {
     if (m_gone || m_playing || (m_error && !m_transportReopen) || m_failed || m_covered || m_paused || !m_group) return;
     m_workingIndex = m_candidateIndex;
@@ -1039,6 +1011,7 @@ void LiveScreenState::onStarted() {
     m_playing = true;
     if (!m_buffering) m_sawPicture = true;
     m_openTimer.reset();
+    m_keeper->stopMetrics();
     m_slowTimer.reset();
     if (m_candidateIndex >= 0 && m_candidateIndex < m_candidateVariants.size())
         m_variant = m_candidateVariants.at(m_candidateIndex);
@@ -1051,8 +1024,34 @@ void LiveScreenState::onStarted() {
             if (line && self && !self->m_gone && self->m_gen == g) self->log(*line);
         }(self, m_p, g), kPlace);
     }, this);
+    armStallPoll();
     if (!m_buffering) armStable();
     emit changed();
+}
+
+// Android: the rebuffering of the channel, reported at most once in a while.
+void LiveScreenState::armStallPoll() {
+    QPointer<LiveScreenState> self(this);
+    const int g = m_gen;
+    m_keeper->pollMetrics([self, g](const QVariantMap &metrics) {
+        if (!self || self->m_gone || self->m_gen != g || self->m_covered || self->m_paused) return;
+        auto &s = *self;
+        if (s.m_candidateIndex < 0 || s.m_candidateIndex >= s.m_candidates.size()) return;
+        const LiveVariantPtr v = s.m_candidateVariants.value(s.m_candidateIndex);
+        const QString id = v ? v->stream.streamId : s.m_group ? s.m_group->first().streamId : QString();
+        const VideoMode mode = s.m_env.prefs ? s.m_env.prefs->videoMode() : VideoMode::Auto;
+        const auto line = s.m_stallReport.check(s.m_candidates.at(s.m_candidateIndex).hls, mode, s.m_tunedAtMs,
+                                                metrics.value(QStringLiteral("rebuffers")).toInt(),
+                                                metrics.value(QStringLiteral("stalledMs")).toLongLong(), id);
+        if (line) s.log(*line);
+    });
+}
+
+// Android: the native side is mending the picture; the candidate gets a fresh time-out.
+void LiveScreenState::onHealing() {
+    if (m_gone || m_playing || !(m_openTimer && m_openTimer->active())) return;
+    m_keeper->stopMetrics();
+    m_openTimer = Clock::get().singleShot(kOpenTimeoutMs, [this] { nextCandidate(); }, this);
 }
 
 void LiveScreenState::onBuffering(bool b) {
@@ -1110,9 +1109,15 @@ void LiveScreenState::recover(const QString &why) {
     emit changed();
 }
 
-void LiveScreenState::onError(const QString &text) {
+void LiveScreenState::onError(const QString &text, bool final) {
     if (m_gone || !m_group) return;
     m_lastError = text;
+    // The television and Android report no error that playback gets over.
+    if (final) {
+        if (m_playing) recover(QStringLiteral("error"));
+        else nextCandidate();
+        return;
+    }
     // The desktop engine reports errors before its end of file: give it a grace.
     if (!m_playing && !m_covered && !(m_errorGrace && m_errorGrace->active())) {
         m_errorGrace = Clock::get().singleShot(kErrorGraceMs, [this] {
@@ -1129,6 +1134,7 @@ void LiveScreenState::fail(const QString &kind) {
     if (m_gone || m_failed || (m_error && !m_transportReopen)) return;
     m_failed = true;
     m_transportReopen = false;
+    const bool refused = m_keeper->refusedByHttp();
     m_sawPicture = m_playing = false;
     const int g = ++m_gen;
     stopPlayer();
@@ -1137,11 +1143,11 @@ void LiveScreenState::fail(const QString &kind) {
     m_stableTimer.reset();
     m_stallTimer.reset();
     m_errorGrace.reset();
-    runDetached(failFlow(g, kind), kPlace);
+    runDetached(failFlow(g, kind, refused), kPlace);
     emit changed();
 }
 
-QCoro::Task<> LiveScreenState::failFlow(int g, QString kind) {
+QCoro::Task<> LiveScreenState::failFlow(int g, QString kind, bool refused) {
     QPointer<LiveScreenState> self(this);
     const std::optional<bool> online = co_await m_env.online();
     if (!self || m_gone || m_gen != g) co_return;
@@ -1151,7 +1157,7 @@ QCoro::Task<> LiveScreenState::failFlow(int g, QString kind) {
     if (!m_candidateVariants.isEmpty()) m_variant = m_candidateVariants.first();
     emit changed();
     if (online == std::optional<bool>(false)) waitForNetwork();
-    else if (m_notice.isEmpty()) waitForTransport();
+    else if (m_notice.isEmpty() && !refused) waitForTransport();
 }
 
 void LiveScreenState::waitForTransport() {
@@ -1472,11 +1478,7 @@ void LiveScreenState::runBarAction(const QString &name) {
 }
 
 void LiveScreenState::cycleFit() {
-    switch (m_fit) {
-    case VideoFit::Original: m_fit = VideoFit::Zoom; break;
-    case VideoFit::Zoom: m_fit = VideoFit::Stretch; break;
-    default: m_fit = VideoFit::Original; break;
-    }
+    m_fit = StreamKeeper::nextFit(m_fit, m_keeper->kind());
     emit changed();
     if (m_env.prefs) runDetached(m_env.prefs->setVideoFit(m_fit), kPlace);
     toast(::tr(QStringLiteral("fl_fit_") + fitName(m_fit) + QStringLiteral("_hint")));

@@ -17,7 +17,9 @@
 #include "live/live_build.h"
 #include "live/live_url.h"
 #include "player/player.h"
+#include "player/playback_diag.h"
 #include "player/playback_tuning.h"
+#include "player/stream_keeper.h"
 #include "player/video_mode.h"
 #include "player/video_output.h"
 #include "provider/catalog.h"
@@ -121,6 +123,7 @@ class LiveScreenState : public QObject {
     Q_PROPERTY(int fit READ fitValue NOTIFY changed)
     Q_PROPERTY(bool tv READ tv CONSTANT)
     Q_PROPERTY(VideoOutput *videoOutput READ videoOutput NOTIFY changed)
+    Q_PROPERTY(StreamKeeper *keeper READ keeper CONSTANT)
     Q_PROPERTY(QString query READ query NOTIFY changed)
     Q_PROPERTY(QString catFilter READ catFilter NOTIFY changed)
 
@@ -192,7 +195,8 @@ public:
     VideoFit fit() const { return m_fit; }
     int fitValue() const { return int(m_fit); }
     bool tv() const { return m_env.tv; }
-    VideoOutput *videoOutput() const { return m_vc.get(); }
+    VideoOutput *videoOutput() const { return m_keeper->videoOutput(); }
+    StreamKeeper *keeper() const { return m_keeper; }
     QString query() const { return m_query; }
     QString catFilter() const { return m_catFilter; }
 
@@ -316,14 +320,13 @@ private:
     LiveGroupPtr infoGroup() const;
     QString catTitle() const;
 
-    QCoro::Task<> tune();
     void openCandidate();
     QCoro::Task<> openFlow(int g, int index);
     void nextCandidate();
     QCoro::Task<> nextFlow(int g, bool probeRefusal, int token, QString address, bool stepOn);
     void recover(const QString &why);
     void fail(const QString &kind);
-    QCoro::Task<> failFlow(int g, QString kind);
+    QCoro::Task<> failFlow(int g, QString kind, bool refused);
     void reopen();
     void resumeChannel();
     void restartTries();
@@ -331,8 +334,9 @@ private:
     void armStable();
     void onStarted();
     void onBuffering(bool b);
-    void onPosition(qint64 ms);
-    void onError(const QString &text);
+    void onError(const QString &text, bool final);
+    void onHealing();
+    void armStallPoll();
     void onCompleted(bool done);
     QCoro::Task<> askRefusal(int token, QString address);
     void waitForTransport();
@@ -378,13 +382,11 @@ private:
     double m_areaWidth = 1920;
     qint64 m_builtAtMs = 0;
 
+    StreamKeeper *m_keeper;
+    // The keeper's player, while the screen lives.
     std::shared_ptr<Player> m_p;
-    PlaybackTuning m_tune;
-    std::shared_ptr<VideoOutput> m_vc;
-    Latch m_tuned;
+    LiveStallReport m_stallReport;
     int m_gen = 0;
-    // The generation whose open reached the player.
-    int m_openedGen = -1;
     QList<QMetaObject::Connection> m_subs;
     LiveGroupPtr m_group;
     LiveBuildPtr m_seenBuild;

@@ -85,7 +85,9 @@ QVariantMap LiveScreenState::stage() const {
     m.insert(QStringLiteral("error"), m_error);
     m.insert(QStringLiteral("errorTitle"), m_notice.isEmpty() ? playErrorTitle(true, m_online) : m_notice);
     m.insert(QStringLiteral("retryHint"), ::tr(QStringLiteral("retry")));
-    m.insert(QStringLiteral("fit"), int(m_fullscreen ? m_fit : VideoFit::Zoom));
+    // The preview fills its frame; the television shows it whole.
+    const VideoFit browse = m_keeper->kind() == PlatformPlayer::Kind::Samsung ? VideoFit::Original : VideoFit::Zoom;
+    m.insert(QStringLiteral("fit"), int(m_fullscreen ? m_fit : browse));
     if (!has) return m;
     m.insert(QStringLiteral("badge"), ::tr(QStringLiteral("live_badge")));
     m.insert(QStringLiteral("label"), m_variant ? m_variant->label : QString());

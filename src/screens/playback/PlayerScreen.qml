@@ -46,10 +46,11 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "black" }
 
-    QunoVideo {
+    PlayerVideo {
         objectName: "player-video"
         anchors.fill: parent
-        controller: screen.state.videoOutput
+        keeper: screen.state.keeper
+        fullscreen: true
         fit: screen.state.fit
         fillColor: "black"
         subtitlePadding: screen.state.subtitleInset(PhonePortrait.active, screen.state.osd)

@@ -58,11 +58,16 @@ PlayerScreenState::PlayerScreenState(PlayRequest request, PlayerScreenEnv env, Q
     if (!m_env.online) m_env.online = [] { return PlatformInfo::online(); };
     m_limitCheck = std::make_shared<Latch>();
     m_limitCheck->set();
+    m_keeper = new StreamKeeper(kPlace, m_env.log, this);
+    connect(m_keeper, &StreamKeeper::videoOutputChanged, this, [this] { rebuild(); });
+    connect(m_keeper, &StreamKeeper::started, this, &PlayerScreenState::onStarted);
+    connect(m_keeper, &StreamKeeper::error, this, &PlayerScreenState::onError);
+    connect(m_keeper, &StreamKeeper::unsupportedVideo, this, [this] {
+        toast(::tr(QStringLiteral("fl_video_unsupported")), ::tr(QStringLiteral("fl_video_unsupported_hint")));
+    });
 }
 
 PlayerScreenState::~PlayerScreenState() { dispose(); }
-
-bool PlayerScreenState::isNativeLike() const { return m_p && m_p->isNative(); }
 
 bool PlayerScreenState::currentFor(int g) const {
     return !m_gone && m_gen == g && m_wantPlay && !m_background && !m_failed && (!m_error || m_late);
@@ -113,18 +118,15 @@ void PlayerScreenState::setUp() {
         }
     }
     const VideoMode mode = m_env.prefs ? m_env.prefs->videoMode() : VideoMode::Auto;
-    m_fit = m_env.prefs ? m_env.prefs->videoFit() : VideoFit::Original;
-    m_tune = tuningFor(mode, false);
     m_warm = VodWarm::take(m_req.url(), mode);
     if (m_warm && m_warm->player) {
-        m_p = m_warm->player;
-        m_vc = m_warm->controller;
-        m_tuned.set();
+        m_keeper->take(m_warm->player, m_warm->controller);
     } else {
         m_warm.reset();
-        m_p = newLivePlayer(mode);
-        runDetached(tune(), kPlace);
+        m_keeper->make(mode, false);
     }
+    m_p = m_keeper->player();
+    m_fit = StreamKeeper::startFit(m_env.prefs ? m_env.prefs->videoFit() : VideoFit::Original, m_keeper->kind());
 
     PlayerStream *s = m_p->stream();
     m_subs << connect(s, &PlayerStream::tracks, this, [this](const Tracks &) { onTracks(); });
@@ -133,7 +135,6 @@ void PlayerScreenState::setUp() {
     m_subs << connect(s, &PlayerStream::duration, this, &PlayerScreenState::onDuration);
     m_subs << connect(s, &PlayerStream::playing, this, &PlayerScreenState::onPlaying);
     m_subs << connect(s, &PlayerStream::buffering, this, &PlayerScreenState::onBuffering);
-    m_subs << connect(s, &PlayerStream::error, this, &PlayerScreenState::onError);
     m_subs << connect(s, &PlayerStream::completed, this, &PlayerScreenState::onCompleted);
 
     m_saveTimer = Clock::get().repeating(kSaveEveryMs, [this] { save(); }, this);
@@ -141,26 +142,6 @@ void PlayerScreenState::setUp() {
     Clock::get().afterNextFrame([self] {
         if (self && !self->m_gone) runDetached(self->start(), kPlace);
     }, this);
-}
-
-QCoro::Task<> PlayerScreenState::tune() {
-    QPointer<PlayerScreenState> self(this);
-    auto player = m_p;
-    const PlaybackTuning tuning = m_tune;
-    co_await applyMpv(player, tuning);
-    if (!self || self->m_gone) co_return;
-    if (player->isNative()) {
-        try {
-            auto vc = co_await tunedController(player, tuning);
-            if (!self || self->m_gone) co_return;
-            m_vc = vc;
-        } catch (const std::exception &e) {
-            if (!self || self->m_gone) co_return;
-            log(QStringLiteral("video output: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    m_tuned.set();
-    rebuild();
 }
 
 void PlayerScreenState::dispose() {
@@ -190,19 +171,11 @@ void PlayerScreenState::dispose() {
     m_errorTimer.reset();
     m_slowTimer.reset();
     // Flows still waiting wake up, see the screen gone and end.
-    m_tuned.set();
+    m_keeper->dispose();
+    m_p.reset();
     if (m_resumeAsk) m_resumeAsk->latch.set();
     updateAwake();
     if (auto warm = std::move(m_warm)) runDetached(VodWarm::release(warm), kPlace);
-    if (auto p = std::move(m_p)) {
-        runDetached([](std::shared_ptr<Player> player) -> QCoro::Task<> {
-            try {
-                co_await player->dispose();
-            } catch (...) {
-            }
-        }(p), kPlace);
-    }
-    m_vc.reset();
 }
 
 // ---------------------------------------------------------------- starting
@@ -307,7 +280,7 @@ QCoro::Task<> PlayerScreenState::open(qint64 startMs, bool late) {
     m_slowTimer.reset();
     armPlaybackWatchdogs();
 
-    co_await m_tuned;
+    co_await m_keeper->tuned();
     if (!self || m_gone || m_gen != g) co_return;
     auto player = m_p;
     const auto here = [&] { return self && !m_gone && m_gen == g; };
@@ -316,6 +289,7 @@ QCoro::Task<> PlayerScreenState::open(qint64 startMs, bool late) {
     m_warm.reset();
     bool adopted = false;
     if (warm) {
+        m_keeper->adopted();
         adopted = co_await adoptWarm(warm, startMs);
         if (!here()) co_return;
     }
@@ -323,7 +297,7 @@ QCoro::Task<> PlayerScreenState::open(qint64 startMs, bool late) {
         const Media media = mediaOf(m_req.url(), startMs);
         const bool play = m_wantPlay && !m_background;
         try {
-            co_await player->open(media, play);
+            co_await m_keeper->open(media, play);
             if (!here()) co_return;
             if (!m_wantPlay || m_background) {
                 co_await player->pause();
@@ -451,7 +425,6 @@ void PlayerScreenState::onTracks() {
 
 void PlayerScreenState::onPosition(qint64 ms) {
     if (m_gone) return;
-    if (isNativeLike() && ms > 0 && !m_ready && !m_failed && (!m_error || m_late)) markReady();
     if (m_ready && ms > 0 && !m_seekTo) {
         m_lastPos = ms;
         m_openAtMs = 0;
@@ -496,9 +469,20 @@ void PlayerScreenState::onBuffering(bool buffering) {
     if (buffering && m_ready) armPlaybackWatchdogs();
 }
 
-void PlayerScreenState::onError(const QString &text) {
+// The back end's start signal (libmpv positions, the television's video ready, Android's first frame).
+void PlayerScreenState::onStarted() {
+    if (m_gone || m_ready || m_failed || (m_error && !m_late)) return;
+    markReady();
+}
+
+void PlayerScreenState::onError(const QString &text, bool final) {
     if (m_gone) return;
     m_lastError = text;
+    // The television and Android report no error that playback gets over.
+    if (final) {
+        if (!m_failed && (!m_error || m_late)) fail(QStringLiteral("error"));
+        return;
+    }
     if (!m_ready && !(m_errorTimer && m_errorTimer->active())) armPlaybackWatchdogs();
 }
 
@@ -570,7 +554,7 @@ void PlayerScreenState::fail(const QString &kind) {
     if (m_failed) return;
     if ((m_error && !m_late) || m_gone || !m_wantPlay || m_background) return;
     rememberPlayback();
-    const bool stoppedByHttp = false;  // only the Android back end reports the status of its failures
+    const bool stoppedByHttp = m_keeper->refusedByHttp();
     if (!m_late && !stoppedByHttp && m_reopening && !m_ready && canReopen()) {
         reopen();
         return;
@@ -584,17 +568,16 @@ void PlayerScreenState::fail(const QString &kind) {
     m_errorTimer.reset();
     m_slowTimer.reset();
     const int g = ++m_gen;
-    runDetached(failFlow(g, kind), kPlace);
+    runDetached(failFlow(g, kind, stoppedByHttp), kPlace);
 }
 
-QCoro::Task<> PlayerScreenState::failFlow(int g, QString kind) {
+QCoro::Task<> PlayerScreenState::failFlow(int g, QString kind, bool stoppedByHttp) {
     QPointer<PlayerScreenState> self(this);
     const auto here = [&] { return self && !m_gone && m_gen == g; };
-    auto player = m_p;
     // Our own connection must be closed before the status is asked, or it
     // would count against the account's screens.
     try {
-        co_await player->stop();
+        co_await m_keeper->stop();
     } catch (...) {
     }
     if (!here()) co_return;
@@ -620,7 +603,8 @@ QCoro::Task<> PlayerScreenState::failFlow(int g, QString kind) {
     m_buffering = false;
     m_osd = true;
     rebuild();
-    if (!m_limited) waitForTransport();
+    // A server that refused the stream for good is not asked again by itself.
+    if (!m_limited && !stoppedByHttp) waitForTransport();
     focusLater(QStringLiteral("retry"), [this] { return !m_sheetOpen && m_routeCurrent; });
 }
 
@@ -983,7 +967,7 @@ QCoro::Task<> PlayerScreenState::tracksSheet(QString which) {
 
 void PlayerScreenState::cycleFit() {
     if (m_gone) return;
-    m_fit = VideoFitX::next(m_fit);
+    m_fit = StreamKeeper::nextFit(m_fit, m_keeper->kind());
     rebuild();
     if (m_env.prefs) {
         AppPrefs *prefs = m_env.prefs;

@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "player/playback_tuning.h"
 #include "player/screen_awake.h"
+#include "player/stream_keeper.h"
 #include "player/tracks.h"
 #include "player/video_output.h"
 #include "player/video_mode.h"
@@ -84,6 +85,7 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(QString resolutionText READ resolutionText NOTIFY changed)
     Q_PROPERTY(bool tv READ tv CONSTANT)
     Q_PROPERTY(VideoOutput *videoOutput READ videoOutput NOTIFY changed)
+    Q_PROPERTY(StreamKeeper *keeper READ keeper CONSTANT)
     Q_PROPERTY(bool routeCurrent READ routeCurrent WRITE setRouteCurrent NOTIFY routeCurrentChanged)
 
 public:
@@ -143,7 +145,8 @@ public:
     // inside the picture's middle and above its foot elsewhere.
     Q_INVOKABLE QMarginsF subtitleInset(bool phonePortrait, bool controlsShown) const;
     bool tv() const { return m_tv; }
-    VideoOutput *videoOutput() const { return m_vc.get(); }
+    VideoOutput *videoOutput() const { return m_keeper->videoOutput(); }
+    StreamKeeper *keeper() const { return m_keeper; }
     bool routeCurrent() const { return m_routeCurrent; }
     void setRouteCurrent(bool current);
 
@@ -207,7 +210,6 @@ private:
         int answer = -1;
     };
 
-    bool isNativeLike() const;
     bool currentFor(int g) const;
     void rebuild() { emit changed(); }
     void log(const QString &text);
@@ -215,7 +217,6 @@ private:
     void focusLater(const QString &node, std::function<bool()> still);
     void updateAwake();
 
-    QCoro::Task<> tune();
     QCoro::Task<> start();
     std::optional<WatchEntry> resumePoint() const;
     QCoro::Task<std::optional<bool>> askResume(WatchEntry entry);
@@ -230,7 +231,8 @@ private:
     void onDuration(qint64 ms);
     void onPlaying(bool playing);
     void onBuffering(bool buffering);
-    void onError(const QString &text);
+    void onStarted();
+    void onError(const QString &text, bool final);
     void onCompleted(bool completed);
 
     // Watchdogs, reopen and retry.
@@ -240,7 +242,7 @@ private:
     bool canReopen() const;
     void reopen();
     void fail(const QString &kind);
-    QCoro::Task<> failFlow(int g, QString kind);
+    QCoro::Task<> failFlow(int g, QString kind, bool stoppedByHttp);
     QCoro::Task<> askLimit(int g, QString url, std::shared_ptr<Latch> done);
     void waitForTransport();
     QCoro::Task<> retryProbe(int g);
@@ -278,10 +280,9 @@ private:
     PlayerScreenEnv m_env;
     PlayRequest m_req;
     std::shared_ptr<WarmVod> m_warm;
+    StreamKeeper *m_keeper;
+    // The keeper's player, while the screen lives.
     std::shared_ptr<Player> m_p;
-    PlaybackTuning m_tune;
-    std::shared_ptr<VideoOutput> m_vc;
-    Latch m_tuned;
     QList<QMetaObject::Connection> m_subs;
     qint64 m_dur = 0;
     qint64 m_position = 0;

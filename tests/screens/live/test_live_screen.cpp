@@ -10,6 +10,11 @@
 #include "prefs/app_prefs.h"
 #include "provider/stream_status.h"
 #include "screens/live/live_screen_state.h"
+#include "player/android_media_player.h"
+#include "player/samsung_player.h"
+#include "player/tizen_samsung_transport.h"
+#include "player/view/player_video.h"
+#include "support/back_end_rig.h"
 #include "support/sync_wait.h"
 #include "ui/kit/fake_dialogs.h"
 #include "ui/kit/tv_keys.h"
@@ -224,6 +229,10 @@ private slots:
     void refusalShowsTheNotice();
     void errorGraceOnTheDesktop();
     void oldPositionsAreNoStart();
+    void backEnds_data();
+    void backEnds();
+    void backEndViews_data();
+    void backEndViews();
     void lateRepliesAfterPauseAreInert();
     void coverStopsAndPopResumes();
     void openInitial();
@@ -1028,3 +1037,151 @@ void TestLiveScreen::listKeys() {
 
 QTEST_GUILESS_MAIN(TestLiveScreen)
 #include "test_live_screen.moc"
+
+namespace {
+void backEndRows() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("samsung") << int(BackEndRig::Samsung);
+    QTest::newRow("android") << int(BackEndRig::Android);
+}
+} // namespace
+
+void TestLiveScreen::backEnds_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("retries");
+    QTest::newRow("samsung") << int(BackEndRig::Samsung) << 0 << true;
+    QTest::newRow("android") << int(BackEndRig::Android) << 0 << true;
+    QTest::newRow("android 500") << int(BackEndRig::Android) << 500 << true;
+    QTest::newRow("android 403") << int(BackEndRig::Android) << 403 << false;
+    QTest::newRow("android 401") << int(BackEndRig::Android) << 401 << false;
+    QTest::newRow("android 410") << int(BackEndRig::Android) << 410 << false;
+}
+
+// The television and Android back ends: the channel starts on their own
+// picture signal, an error before the start moves to the next candidate at
+// once, one while playing reconnects as on the desktop, a late error of the
+// address just left is dropped, and a stream the server refused for good is
+// not retried in the background.
+void TestLiveScreen::backEnds() {
+    QFETCH(int, kind);
+    QFETCH(int, httpStatus);
+    QFETCH(bool, retries);
+    BackEndRig b{BackEndRig::Kind(kind)};
+    Rig r;
+    b.install();
+    r.simple(2);
+    auto &s = r.make();
+    QCOMPARE(b.opens(), 1);
+    QVERIFY(!s.videoOutput());
+    QVERIFY(!s.playing());
+
+    // open -> picture -> playing
+    b.showPicture();
+    r.settle();
+    QVERIFY(s.playing());
+    QCOMPARE(s.workingIndex(), 0);
+
+    // An error while playing reconnects to the same address.
+    const QString first = b.addresses().first();
+    b.failStream();
+    r.settle();
+    QCOMPARE(b.opens(), 2);
+    QCOMPARE(b.addresses().last(), first);
+    QVERIFY(r.logged("live_reconnect why=error"));
+    QVERIFY(!s.error());
+    // The address before fails late: nothing moves.
+    b.staleError();
+    r.settle();
+    QCOMPARE(b.opens(), 2);
+    QCOMPARE(s.candidateIndex(), 0);
+    b.showPicture();
+    r.settle();
+    QVERIFY(s.playing());
+
+    // The next error of the same streak moves on; an error before the start
+    // steps on at once, without the desktop's grace.
+    b.failStream();
+    r.settle();
+    QCOMPARE(b.opens(), 3);
+    QCOMPARE(s.candidateIndex(), 1);
+    b.failStream();
+    r.settle();
+    QCOMPARE(b.opens(), 4);
+    QCOMPARE(s.candidateIndex(), 2);
+    for (int i = 0; i < 8 && !s.error(); ++i) {
+        b.failStream(httpStatus);
+        r.settle();
+    }
+    QVERIFY(s.error());
+    QVERIFY(r.logged("play_error unknown (open)"));
+    const int opens = b.opens();
+    r.run(15000);
+    QCOMPARE(b.opens(), retries ? opens + 1 : opens);
+    if (retries) {
+        b.showPicture();
+        r.settle();
+        QVERIFY(s.playing());
+        QVERIFY(!s.error());
+    } else {
+        r.run(120000);
+        QCOMPARE(b.opens(), opens);
+    }
+}
+
+void TestLiveScreen::backEndViews_data() { backEndRows(); }
+
+// The stage's view: the back end's own, with its creation arguments and fit
+// commands; the browse stage shows the whole picture on the television and
+// fills its frame elsewhere; full screen follows the viewer's fit.
+void TestLiveScreen::backEndViews() {
+    QFETCH(int, kind);
+    BackEndRig b{BackEndRig::Kind(kind)};
+    Rig r;
+    b.install();
+    syncWait(r.prefs->setVideoFit(VideoFit::Zoom));
+    r.simple(2);
+    auto &s = r.make();
+    b.showPicture();
+    r.settle();
+    {
+        PlayerVideo view;
+        view.setSize({648, 364});
+        const auto follow = [&] {
+            view.setFitValue(s.stage().value("fit").toInt());
+            view.setFullscreen(s.fullscreen());
+            r.settle();
+        };
+        follow();
+        view.setKeeper(s.keeper());
+        r.settle();
+        QVERIFY(view.view());
+        QCOMPARE(view.view()->size(), QSizeF(648, 364));
+        if (kind == BackEndRig::Samsung) {
+            auto *t = static_cast<TizenSamsungTransport *>(b.samsung()->transport());
+            QCOMPARE(view.shownKind(), PlatformPlayer::Kind::Samsung);
+            QCOMPARE(t->fit(), QStringLiteral("contain"));
+            // A stored zoom reads as original there; the cycle skips zoom.
+            QCOMPARE(s.fit(), VideoFit::Original);
+            s.enterFull();
+            s.cycleFit();
+            follow();
+            QCOMPARE(s.fit(), VideoFit::Stretch);
+            QCOMPARE(t->fit(), QStringLiteral("fill"));
+        } else {
+            QCOMPARE(view.shownKind(), PlatformPlayer::Kind::Android);
+            QCOMPARE(b.host().views.size(), 1);
+            QCOMPARE(b.host().views[0].viewType, kLiveVideoView);
+            QCOMPARE(b.host().views[0].arguments, (QVariantMap{{"id", 7}, {"fit", "cover"}}));
+            QCOMPARE(b.host().callsOf("fit").last().args().value("fit").toString(), QStringLiteral("cover"));
+            s.enterFull();
+            s.cycleFit();
+            follow();
+            QCOMPARE(s.fit(), VideoFit::Stretch);
+            // Full screen is a new surface, with the viewer's fit.
+            QCOMPARE(b.host().views.size(), 2);
+            QVERIFY(b.host().views[0].disposed);
+            QCOMPARE(b.host().views[1].arguments, (QVariantMap{{"id", 7}, {"fit", "fill"}}));
+        }
+    }
+}

@@ -15,6 +15,9 @@
 #include "provider/xtream_login.h"
 #include "screens/playback/player_screen_state.h"
 #include "session/episode_requests.h"
+#include "player/android_media_player.h"
+#include "player/samsung_player.h"
+#include "support/back_end_rig.h"
 #include "support/sync_wait.h"
 #include "ui/kit/fake_dialogs.h"
 #include "ui/kit/ui_strings.h"
@@ -97,7 +100,7 @@ struct Rig {
 
     QCoro::Task<StreamStatus> status() {
         statusAsked << clock.clock.monotonicMs();
-        stoppedBeforeStatus << engine()->calls.contains(QStringLiteral("command stop"));
+        stoppedBeforeStatus << (!factory.engines.isEmpty() && engine()->calls.contains(QStringLiteral("command stop")));
         auto hold = statusHold;
         if (hold) co_await *hold;
         StreamStatus st;
@@ -123,7 +126,7 @@ struct Rig {
         QObject::connect(s.get(), &PlayerScreenState::focusRequested, [this](const QString &n) { focus << n; });
         QObject::connect(s.get(), &PlayerScreenState::popRequested, [this] { ++pops; });
         s->setUp();
-        watchLoads();
+        if (!factory.engines.isEmpty()) watchLoads();
         settle();
         return *s;
     }
@@ -930,6 +933,74 @@ private slots:
         QVERIFY(!c->next()());
         series.info.reset();
         QVERIFY(!nextOf(series, 0, 0));
+    }
+
+    // The television and Android back ends: the screen starts on their own
+    // picture signal, gives up at once on their errors, leaves a stream the
+    // server refused for good alone, and takes no late event of the open
+    // before for one of the open after.
+    void backEnds_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<bool>("retries");
+        QTest::newRow("samsung") << int(BackEndRig::Samsung) << 0 << true;
+        QTest::newRow("android") << int(BackEndRig::Android) << 0 << true;
+        QTest::newRow("android 500") << int(BackEndRig::Android) << 500 << true;
+        QTest::newRow("android 403") << int(BackEndRig::Android) << 403 << false;
+        QTest::newRow("android 401") << int(BackEndRig::Android) << 401 << false;
+        QTest::newRow("android 410") << int(BackEndRig::Android) << 410 << false;
+    }
+    void backEnds() {
+        QFETCH(int, kind);
+        QFETCH(int, httpStatus);
+        QFETCH(bool, retries);
+        BackEndRig b{BackEndRig::Kind(kind)};
+        Rig r;
+        b.install();
+        syncWait(r.prefs->setVideoFit(VideoFit::Zoom));
+        auto &s = r.make(movie());
+        QCOMPARE(b.addresses(), QStringList{kUrl});
+        QVERIFY(!s.videoOutput());
+        QCOMPARE(s.keeper()->backEnd(), kind == BackEndRig::Samsung ? static_cast<QObject *>(b.samsung())
+                                                                     : static_cast<QObject *>(b.android()));
+        // The television has no zoom.
+        QCOMPARE(s.fit(), kind == BackEndRig::Samsung ? VideoFit::Original : VideoFit::Zoom);
+        QVERIFY(!s.ready());
+
+        // open -> ready -> play
+        b.showPicture(5000, 7200000);
+        QVERIFY(s.ready());
+        QVERIFY(s.playing());
+        QCOMPARE(s.durationMs(), 7200000.0);
+        r.advance(PlayerScreenState::kOpenTimeoutMs);
+        QVERIFY(!s.hasError());
+
+        // An error while playing gives up at once, without a grace.
+        b.failStream(httpStatus);
+        r.settle();
+        QVERIFY(s.failed());
+        QVERIFY(s.hasError());
+        QCOMPARE(r.logged().last().left(10), QStringLiteral("play_error"));
+
+        // The background retry, unless the server refused the stream.
+        r.advance(15000);
+        QCOMPARE(b.opens(), retries ? 2 : 1);
+        if (!retries) {
+            r.advance(120000);
+            QCOMPARE(b.opens(), 1);
+            r.end();
+            return;
+        }
+        QVERIFY(s.late());
+        // The failure of the open before does not fail this one.
+        b.staleError();
+        r.settle();
+        QVERIFY(!s.failed());
+        b.showPicture(6000, 7200000);
+        QVERIFY(s.ready());
+        QVERIFY(!s.hasError());
+        QCOMPARE(r.logged().filter(QStringLiteral("play_error")).size(), 1);
+        r.end();
     }
 };
 
