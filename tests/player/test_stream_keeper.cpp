@@ -201,6 +201,31 @@ private slots:
         newPlayer() = saved;
     }
 
+    // Android playing through its libmpv fallback: positions start it and its
+    // errors get the grace of libmpv.
+    void androidFallbackStartsOnPositions() {
+        FakeClockGuard clock;
+        PlayerFactory saved = newPlayer();
+        {
+            BackEndRig rig(BackEndRig::Android);
+            rig.install();
+            StreamKeeper k(QStringLiteral("player"), nullptr);
+            Started s(k);
+            k.make(VideoMode::Auto, false);
+            auto inner = makeFakePlayer();
+            rig.android()->adoptFallback(inner.player, nullptr);
+            QVERIFY(!k.errorsFinal());
+            syncWait(k.open(media("http://a/1.mp4"), true), 5000);
+            inner.engine->emitPlaying(60000, 1500);
+            QVERIFY(s.n >= 1);
+            inner.player->stream()->pushError(QStringLiteral("mpv:failed"));
+            QCOMPARE(s.errors, QStringList{"mpv:failed grace"});
+            k.dispose();
+            settle(clock);
+        }
+        newPlayer() = saved;
+    }
+
     void refusedStatuses_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("refused");

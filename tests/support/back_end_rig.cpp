@@ -6,6 +6,20 @@
 #include "player/tizen_samsung_transport.h"
 #include "support/sync_wait.h"
 
+#include <QtTest>
+
+void BackEndRig::refusalRows() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("retries");
+    QTest::newRow("samsung") << int(Samsung) << 0 << true;
+    QTest::newRow("android") << int(Android) << 0 << true;
+    QTest::newRow("android 500") << int(Android) << 500 << true;
+    QTest::newRow("android 403") << int(Android) << 403 << false;
+    QTest::newRow("android 401") << int(Android) << 401 << false;
+    QTest::newRow("android 410") << int(Android) << 410 << false;
+}
+
 BackEndRig::BackEndRig(Kind kind) : m_kind(kind) {
     if (kind == Android) {
         m_registry.install();

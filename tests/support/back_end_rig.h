@@ -23,6 +23,10 @@ public:
     enum Kind { Samsung, Android };
     static QString name(Kind kind) { return kind == Samsung ? QStringLiteral("samsung") : QStringLiteral("android"); }
 
+    // The rows of a screen's table: "kind", the HTTP status its streams fail
+    // with ("httpStatus", 0 none) and whether the screen retries by itself ("retries").
+    static void refusalRows();
+
     explicit BackEndRig(Kind kind);
     ~BackEndRig();
     BackEndRig(const BackEndRig &) = delete;

@@ -232,6 +232,7 @@ private slots:
     void backEnds_data();
     void backEnds();
     void backEndViews_data();
+    void androidPictureChecks();
     void backEndViews();
     void lateRepliesAfterPauseAreInert();
     void coverStopsAndPopResumes();
@@ -1046,17 +1047,7 @@ void backEndRows() {
 }
 } // namespace
 
-void TestLiveScreen::backEnds_data() {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("httpStatus");
-    QTest::addColumn<bool>("retries");
-    QTest::newRow("samsung") << int(BackEndRig::Samsung) << 0 << true;
-    QTest::newRow("android") << int(BackEndRig::Android) << 0 << true;
-    QTest::newRow("android 500") << int(BackEndRig::Android) << 500 << true;
-    QTest::newRow("android 403") << int(BackEndRig::Android) << 403 << false;
-    QTest::newRow("android 401") << int(BackEndRig::Android) << 401 << false;
-    QTest::newRow("android 410") << int(BackEndRig::Android) << 410 << false;
-}
+void TestLiveScreen::backEnds_data() { BackEndRig::refusalRows(); }
 
 // The television and Android back ends: the channel starts on their own
 // picture signal, an error before the start moves to the next candidate at
@@ -1184,4 +1175,43 @@ void TestLiveScreen::backEndViews() {
             QCOMPARE(b.host().views[1].arguments, (QVariantMap{{"id", 7}, {"fit", "fill"}}));
         }
     }
+}
+
+// Android's own reports: healing gives the opening candidate a fresh 12 s, the
+// rebuffering of a playing channel is polled every 60 s and logged at most once
+// in five minutes, and a video the device can't decode is told to the viewer.
+void TestLiveScreen::androidPictureChecks() {
+    BackEndRig b{BackEndRig::Android};
+    Rig r;
+    b.install();
+    r.simple(1);
+    auto &s = r.make();
+    r.run(10000);
+    b.sendEvent(QStringLiteral("healing"), {{"text", "decoder reset"}});
+    QVERIFY(r.logged("no_picture: decoder reset"));
+    r.run(LiveScreenState::kOpenTimeoutMs - 1000);
+    QCOMPARE(s.candidateIndex(), 0);
+    r.run(1000);
+    QCOMPARE(s.candidateIndex(), 1);
+    QCOMPARE(b.opens(), 2);
+
+    b.host().script(QStringLiteral("metrics"), ScriptedHost::Script::reply(QVariantMap{{"rebuffers", 4}, {"stalledMs", 9000}}));
+    b.showPicture();
+    r.settle();
+    QVERIFY(s.playing());
+    r.run(StreamKeeper::kMetricsEveryMs);
+    QCOMPARE(b.host().callsOf(QStringLiteral("metrics")).size(), 1);
+    QVERIFY(r.logged("live_stall id=1 min=1 rebuffers=4 stalled=9s fmt=hls mode=auto"));
+    r.run(StreamKeeper::kMetricsEveryMs);
+    QCOMPARE(b.host().callsOf(QStringLiteral("metrics")).size(), 2);
+    int lines = 0;
+    for (const AppLogEvent &e : r.log.events()) lines += e.msg.startsWith(QLatin1String("live_stall")) ? 1 : 0;
+    QCOMPARE(lines, 1);
+    // Healing while playing changes nothing.
+    b.sendEvent(QStringLiteral("healing"), {{"text", "surface"}});
+    QVERIFY(s.playing());
+
+    b.sendEvent(QStringLiteral("unsupportedVideo"));
+    QVERIFY(r.logged("no_picture: unsupported"));
+    QCOMPARE(r.toasts.last(), ::tr(QStringLiteral("fl_video_unsupported")));
 }

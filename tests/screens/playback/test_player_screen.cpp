@@ -939,17 +939,7 @@ private slots:
     // picture signal, gives up at once on their errors, leaves a stream the
     // server refused for good alone, and takes no late event of the open
     // before for one of the open after.
-    void backEnds_data() {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("httpStatus");
-        QTest::addColumn<bool>("retries");
-        QTest::newRow("samsung") << int(BackEndRig::Samsung) << 0 << true;
-        QTest::newRow("android") << int(BackEndRig::Android) << 0 << true;
-        QTest::newRow("android 500") << int(BackEndRig::Android) << 500 << true;
-        QTest::newRow("android 403") << int(BackEndRig::Android) << 403 << false;
-        QTest::newRow("android 401") << int(BackEndRig::Android) << 401 << false;
-        QTest::newRow("android 410") << int(BackEndRig::Android) << 410 << false;
-    }
+    void backEnds_data() { BackEndRig::refusalRows(); }
     void backEnds() {
         QFETCH(int, kind);
         QFETCH(int, httpStatus);
