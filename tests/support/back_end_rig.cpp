@@ -32,7 +32,10 @@ BackEndRig::BackEndRig(Kind kind) : m_kind(kind) {
 
 BackEndRig::~BackEndRig() = default;
 
+void BackEndRig::uninstall() { newPlayer() = m_before; }
+
 void BackEndRig::install() {
+    m_before = newPlayer();
     newPlayer() = [this]() -> std::shared_ptr<Player> {
         std::shared_ptr<PlatformPlayer> back;
         if (m_kind == Samsung) back = SamsungPlayer::create(std::make_shared<TizenSamsungTransport>(m_maker.factory()));

@@ -32,8 +32,9 @@ public:
     BackEndRig(const BackEndRig &) = delete;
     BackEndRig &operator=(const BackEndRig &) = delete;
 
-    // From now on the factory hook makes this back end (whoever set it before is kept out).
+    // From now on the factory hook makes this back end; uninstall puts back the one before.
     void install();
+    void uninstall();
 
     Kind kind() const { return m_kind; }
     SamsungPlayer *samsung() const;
@@ -58,4 +59,5 @@ private:
     std::unique_ptr<ScriptedHost> m_host;
     ScriptedAvPlayMaker m_maker;
     QList<std::shared_ptr<PlatformPlayer>> m_made;
+    PlayerFactory m_before;
 };

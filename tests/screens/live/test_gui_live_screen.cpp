@@ -15,6 +15,10 @@
 #include "prefs/app_prefs.h"
 #include "screens/live/live_screen.h"
 #include "screens/live/live_screen_state.h"
+#include "player/samsung_player.h"
+#include "player/tizen_samsung_transport.h"
+#include "player/view/player_video.h"
+#include "support/back_end_rig.h"
 #include "support/http_server.h"
 #include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
@@ -565,6 +569,70 @@ private slots:
         QVERIFY2(loops.isEmpty(), qPrintable(loops.join(QLatin1Char('\n'))));
         m_programmeSecs = 2700;
         closeRoute();
+    }
+
+    // On the television and Android hosts the stage shows the back end's own
+    // view: the television's controller view with the fit commands, Android's
+    // native surface made with {id, fit}; full screen and a zap by the keys.
+    void nativeBackEndsInTheWindow_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("samsung") << int(BackEndRig::Samsung);
+        QTest::newRow("android") << int(BackEndRig::Android);
+    }
+    void nativeBackEndsInTheWindow() {
+        QFETCH(int, kind);
+        BackEndRig b{BackEndRig::Kind(kind)};
+        b.install();
+        syncWait(m_prefs->setVideoFit(VideoFit::Stretch));
+        LiveScreenState *s = openRoute(std::nullopt);
+        QVERIFY(s);
+        QVERIFY(spinUntil([&] { return b.opens() == 1; }, 5000));
+        b.showPicture();
+        QVERIFY(spinUntil([&] { return s->playing(); }, 3000));
+        auto *stage = qobject_cast<PlayerVideo *>(named(m_app->contentItem(), QStringLiteral("live-video")).value(0));
+        QVERIFY(stage);
+        QVERIFY(stage->view());
+        QCOMPARE(stage->view()->size(), stage->size());
+        const auto sentFit = [&]() -> QString {
+            if (kind == BackEndRig::Samsung)
+                return static_cast<TizenSamsungTransport *>(b.samsung()->transport())->fit();
+            // What the native side shows: the last fit told to the surface.
+            const auto told = b.host().callsOf(QStringLiteral("fit"));
+            return told.isEmpty() ? QString() : told.last().args().value("fit").toString();
+        };
+        if (kind == BackEndRig::Samsung) {
+            QCOMPARE(stage->shownKind(), PlatformPlayer::Kind::Samsung);
+            QVERIFY(!named(stage, QStringLiteral("avplay-view")).isEmpty());
+            QCOMPARE(sentFit(), QStringLiteral("contain"));
+        } else {
+            QCOMPARE(stage->shownKind(), PlatformPlayer::Kind::Android);
+            QCOMPARE(b.host().views.size(), 1);
+            QCOMPARE(b.host().views[0].arguments, (QVariantMap{{"id", 7}, {"fit", "cover"}}));
+        }
+        shot(QStringLiteral("live_%1_browse.png").arg(BackEndRig::name(b.kind())));
+        // Down to the playing row, OK: full screen with the viewer's fit.
+        s->focusRow(s->group());
+        QVERIFY(spinUntil([&] { return s->rowFocused(); }, 3000));
+        key(Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return s->fullscreen(); }, 3000));
+        QVERIFY(spinUntil([&] { return sentFit() == QLatin1String("fill"); }, 3000));
+        if (kind == BackEndRig::Android) QCOMPARE(b.host().views.size(), 2);
+        // A zap opens the next channel, which starts on its own first picture.
+        const QString zappedFrom = s->group()->name;
+        key(Qt::Key_Up);
+        jump(LiveScreenState::kZapDelayMs);
+        QVERIFY(spinUntil([&] { return b.opens() == 2; }, 5000));
+        QVERIFY(!s->playing());
+        b.showPicture();
+        QVERIFY(spinUntil([&] { return s->playing(); }, 3000));
+        QVERIFY(s->group()->name != zappedFrom);
+        shot(QStringLiteral("live_%1_full.png").arg(BackEndRig::name(b.kind())));
+        back();
+        QVERIFY(spinUntil([&] { return !s->fullscreen(); }, 3000));
+        QVERIFY(spinUntil([&] { return sentFit() == (kind == BackEndRig::Samsung ? QLatin1String("contain") : QLatin1String("cover")); }, 3000));
+        closeRoute();
+        syncWait(m_prefs->setVideoFit(VideoFit::Original));
+        b.uninstall();
     }
 };
 
