@@ -90,6 +90,17 @@ void BackEndRig::showPicture(qint64 positionMs, qint64 durationMs) {
     sendEvent(QStringLiteral("firstFrame"));
 }
 
+void BackEndRig::setPlaying(bool playing) {
+    if (m_kind == Samsung) {
+        ScriptedAvPlay &c = *m_maker.made.last();
+        AvPlayValue v = c.value();
+        v.playing = playing;
+        c.report(v);
+        return;
+    }
+    sendEvent(QStringLiteral("state"), {{QStringLiteral("playing"), playing}});
+}
+
 void BackEndRig::failStream(int httpStatus) {
     if (m_kind == Samsung) {
         ScriptedAvPlay &c = *m_maker.made.last();

@@ -46,6 +46,8 @@ public:
     QStringList addresses() const;
     // The current open shows its first picture and plays at `positionMs`.
     void showPicture(qint64 positionMs = 1000, qint64 durationMs = 0);
+    // The native player reports playing or paused.
+    void setPlaying(bool playing);
     // The current open fails; `httpStatus` only reaches the Android back end.
     void failStream(int httpStatus = 0);
     // An error of the open before the current one.

@@ -16,6 +16,11 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
+#include "player/android_media_player.h"
+#include "player/samsung_player.h"
+#include "player/tizen_samsung_transport.h"
+#include "player/view/player_video.h"
+#include "support/back_end_rig.h"
 #include "support/http_server.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
@@ -554,6 +559,66 @@ private slots:
         QVERIFY(saved && saved->posMs > 5000);
         m_view->setSource(QUrl());
         spinUntil([] { return false; }, 300);
+    }
+
+    // The full-screen player on the television and Android hosts: the back
+    // end's own view fills the screen, the first picture ends the spinner, the
+    // play key pauses through the back end, and a stream error shows the error
+    // view at once with its retry focused.
+    void nativeBackEnds_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("samsung") << int(BackEndRig::Samsung);
+        QTest::newRow("android") << int(BackEndRig::Android);
+    }
+    void nativeBackEnds() {
+        QFETCH(int, kind);
+        BackEndRig b{BackEndRig::Kind(kind)};
+        b.install();
+        auto &s = show(PlayRequest(QStringLiteral("movie"), QStringLiteral("m9"), QStringLiteral("Native"),
+                                   QStringLiteral("http://srv.test/movie/u/p/9.mp4")));
+        QVERIFY(spinUntil([&] { return b.opens() == 1; }, 5000));
+        auto *video = qobject_cast<PlayerVideo *>(findNamed(m_view->rootObject(), QStringLiteral("player-video")));
+        QVERIFY(video);
+        QVERIFY(video->view());
+        QCOMPARE(video->view()->size(), QSizeF(m_view->width(), m_view->height()));
+        if (kind == BackEndRig::Samsung) {
+            QCOMPARE(video->shownKind(), PlatformPlayer::Kind::Samsung);
+            QVERIFY(findNamed(video, QStringLiteral("avplay-view")));
+        } else {
+            QCOMPARE(video->shownKind(), PlatformPlayer::Kind::Android);
+            QCOMPARE(b.host().views.value(0).arguments, (QVariantMap{{"id", 7}, {"fit", "contain"}}));
+        }
+        QVERIFY(!s.ready());
+        b.showPicture(3000, 600000);
+        QVERIFY(spinUntil([&] { return s.ready() && s.playing(); }, 3000));
+        m_view->requestActivate();
+        QVERIFY(spinUntil([&] { return m_view->isActive() && m_view->activeFocusItem(); }, 3000));
+        const auto paused = [&] {
+            if (kind == BackEndRig::Samsung) {
+                auto *t = static_cast<TizenSamsungTransport *>(b.samsung()->transport());
+                return t->controller() && !t->controller()->value().playing;
+            }
+            return !b.host().callsOf(QStringLiteral("pause")).isEmpty();
+        };
+        // The remote's play/pause key (QTest has no text for media keys).
+        const auto playPause = [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_MediaTogglePlayPause, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_MediaTogglePlayPause, Qt::NoModifier);
+            QGuiApplication::sendEvent(m_view.get(), &press);
+            QGuiApplication::sendEvent(m_view.get(), &release);
+        };
+        playPause();
+        QVERIFY(spinUntil(paused, 3000));
+        QVERIFY(!s.wantPlay());
+        b.setPlaying(false);
+        QVERIFY(spinUntil([&] { return !s.playing(); }, 3000));
+        playPause();
+        QVERIFY(spinUntil([&] { return s.wantPlay(); }, 3000));
+        b.failStream();
+        QVERIFY(spinUntil([&] { return s.hasError(); }, 3000));
+        QVERIFY(spinUntil([&] { return m_view->activeFocusItem() && m_view->activeFocusItem()->objectName() == "retry"; }, 3000));
+        closeScreen();
+        b.uninstall();
     }
 };
 
