@@ -56,63 +56,27 @@ QString fitName(VideoFit fit) {
 QDateTime nowLocal() { return Clock::get().now().toLocalTime(); }
 } // namespace
 
-// ---------------------------------------------------------------- model
+// ---------------------------------------------------------------- rows
 
-LiveChannelModel::LiveChannelModel(LiveScreenState *state) : QAbstractListModel(state), m_state(state) {}
-
-int LiveChannelModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_list.size()); }
-
-QHash<int, QByteArray> LiveChannelModel::roleNames() const {
-    return {{KeyRole, "key"},           {NameRole, "name"},       {NumRole, "num"},
-            {IconRole, "icon"},         {FavouriteRole, "favourite"}, {PlayingRole, "playing"},
-            {BlocksRole, "blocks"},     {PlaceholderRole, "placeholder"}};
+bool LiveScreenState::rowFavourite(const LiveGroup &group) const {
+    return m_env.prefs && m_env.prefs->isFavorite(kLive, group.first().streamId);
 }
 
-QVariant LiveChannelModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= m_list.size()) return {};
-    const LiveGroupPtr &g = m_list.at(index.row());
-    switch (role) {
-    case KeyRole: return g->key;
-    case NameRole: return g->name;
-    case NumRole: return g->first().num.isEmpty() ? QString() : pad2(g->first().num);
-    case IconRole: return g->icon;
-    case FavouriteRole: return m_state->m_env.prefs && m_state->m_env.prefs->isFavorite(kLive, g->first().streamId);
-    case PlayingRole: return m_state->m_group && m_state->m_group->key == g->key;
-    case BlocksRole:
-        // A row that is built asks for its guide.
-        m_state->wantEpg(*g);
-        return m_state->guideBlocks(*g);
-    case PlaceholderRole: return m_state->guidePlaceholder(*g);
-    }
-    return {};
+bool LiveScreenState::rowPlaying(const LiveGroup &group) const { return m_group && m_group->key == group.key; }
+
+QVariantList LiveScreenState::rowBlocks(const LiveGroup &group) {
+    // A row that is built asks for its guide.
+    wantEpg(group);
+    return guideBlocks(group);
 }
 
-void LiveChannelModel::setList(const QList<LiveGroupPtr> &list, const QString &key) {
-    if (key == m_key && list.size() == m_list.size() &&
-        (list.constData() == m_list.constData() || std::equal(list.begin(), list.end(), m_list.begin()))) {
-        tickAll();
-        return;
-    }
-    beginResetModel();
-    m_list = list;
-    m_key = key;
-    endResetModel();
-}
-
-void LiveChannelModel::tickBlocks() {
-    if (!m_list.isEmpty()) emit dataChanged(index(0), index(int(m_list.size()) - 1), {BlocksRole});
-}
-
-void LiveChannelModel::tickAll() {
-    if (!m_list.isEmpty())
-        emit dataChanged(index(0), index(int(m_list.size()) - 1), {FavouriteRole, PlayingRole});
-}
+QString LiveScreenState::rowPlaceholder(const LiveGroup &group) const { return guidePlaceholder(group); }
 
 // ---------------------------------------------------------------- construction
 
 LiveScreenState::LiveScreenState(std::optional<QString> groupKey, LiveScreenEnv env, QObject *parent)
     : QObject(parent), m_groupKey(std::move(groupKey)), m_env(std::move(env)) {
-    m_model = new LiveChannelModel(this);
+    m_model = new LiveChannelModel(this, this);
     if (!m_env.online) m_env.online = [] { return PlatformInfo::online(); };
     m_tunedAtMs = Clock::get().nowMs();
     m_keeper = new StreamKeeper(kPlace, m_env.log, this);

@@ -24,6 +24,7 @@
 #include "player/video_output.h"
 #include "provider/catalog.h"
 #include "provider/transport_retry.h"
+#include "screens/live/live_channel_model.h"
 #include "ui/kit/video_screens.h"
 
 #include <QAbstractListModel>
@@ -45,7 +46,6 @@
 
 class AppLog;
 class AppPrefs;
-class LiveScreenState;
 
 // What the screen needs of the session, as hooks (the route fills them from
 // the session; tests from fakes).
@@ -69,33 +69,7 @@ struct LiveScreenEnv {
     bool followApplication = true;
 };
 
-// The channel list on screen. Each row asks for its guide when it is read;
-// a guide that arrives ticks only its own row.
-class LiveChannelModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the live screen")
-public:
-    enum Role { KeyRole = Qt::UserRole + 1, NameRole, NumRole, IconRole, FavouriteRole, PlayingRole, BlocksRole,
-                PlaceholderRole };
-    explicit LiveChannelModel(LiveScreenState *state);
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    void setList(const QList<LiveGroupPtr> &list, const QString &key);
-    void tickRow(int row) { emit dataChanged(index(row), index(row)); }
-    void tickAll();
-    // The guide blocks of every row, laid out again.
-    void tickBlocks();
-
-private:
-    LiveScreenState *m_state;
-    QList<LiveGroupPtr> m_list;
-    QString m_key;
-};
-
-class LiveScreenState : public QObject {
+class LiveScreenState : public QObject, private LiveRowSource {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by openLive")
@@ -306,7 +280,11 @@ signals:
     void popRequested();
 
 private:
-    friend class LiveChannelModel;
+    // The rows of the channel list.
+    bool rowFavourite(const LiveGroup &group) const override;
+    bool rowPlaying(const LiveGroup &group) const override;
+    QVariantList rowBlocks(const LiveGroup &group) override;
+    QString rowPlaceholder(const LiveGroup &group) const override;
     bool here() const { return !m_gone; }
     void log(const QString &text);
     void toast(const QString &title, const QString &text = {});
