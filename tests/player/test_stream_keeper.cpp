@@ -106,7 +106,6 @@ private slots:
     // the next channel would never start otherwise); its errors are final.
     void samsungStartsOnVideoReadyOfEachOpen() {
         FakeClockGuard clock;
-        PlayerFactory saved = newPlayer();
         {
             BackEndRig rig(BackEndRig::Samsung);
             rig.install();
@@ -133,8 +132,8 @@ private slots:
             QVERIFY(!k.refusedByHttp());
             k.dispose();
             settle(clock);
+            rig.uninstall();
         }
-        newPlayer() = saved;
     }
 
     // Android: first frame starts the open; an event stamped with an older
@@ -142,7 +141,6 @@ private slots:
     // of the open and stop with it; the picture checks are logged.
     void androidEventsOfTheirOwnOpen() {
         FakeClockGuard clock;
-        PlayerFactory saved = newPlayer();
         {
             BackEndRig rig(BackEndRig::Android);
             rig.install();
@@ -197,15 +195,14 @@ private slots:
             QCOMPARE(s.n, 2);
             k.dispose();
             settle(clock);
+            rig.uninstall();
         }
-        newPlayer() = saved;
     }
 
     // Android playing through its libmpv fallback: positions start it and its
     // errors get the grace of libmpv.
     void androidFallbackStartsOnPositions() {
         FakeClockGuard clock;
-        PlayerFactory saved = newPlayer();
         {
             BackEndRig rig(BackEndRig::Android);
             rig.install();
@@ -222,8 +219,8 @@ private slots:
             QCOMPARE(s.errors, QStringList{"mpv:failed grace"});
             k.dispose();
             settle(clock);
+            rig.uninstall();
         }
-        newPlayer() = saved;
     }
 
     void refusedStatuses_data() {
@@ -240,7 +237,6 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, refused);
         FakeClockGuard clock;
-        PlayerFactory saved = newPlayer();
         {
             BackEndRig rig(BackEndRig::Android);
             rig.install();
@@ -254,8 +250,8 @@ private slots:
             QVERIFY(!k.refusedByHttp());
             k.dispose();
             settle(clock);
+            rig.uninstall();
         }
-        newPlayer() = saved;
     }
 
     void fitRules() {

@@ -20,6 +20,12 @@ void BackEndRig::refusalRows() {
     QTest::newRow("android 410") << int(Android) << 410 << false;
 }
 
+void BackEndRig::kindRows() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("samsung") << int(Samsung);
+    QTest::newRow("android") << int(Android);
+}
+
 BackEndRig::BackEndRig(Kind kind) : m_kind(kind) {
     if (kind == Android) {
         m_registry.install();

@@ -26,6 +26,8 @@ public:
     // The rows of a screen's table: "kind", the HTTP status its streams fail
     // with ("httpStatus", 0 none) and whether the screen retries by itself ("retries").
     static void refusalRows();
+    // One row per back end: "kind".
+    static void kindRows();
 
     explicit BackEndRig(Kind kind);
     ~BackEndRig();

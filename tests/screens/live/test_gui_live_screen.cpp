@@ -575,9 +575,7 @@ private slots:
     // view: the television's controller view with the fit commands, Android's
     // native surface made with {id, fit}; full screen and a zap by the keys.
     void nativeBackEndsInTheWindow_data() {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("samsung") << int(BackEndRig::Samsung);
-        QTest::newRow("android") << int(BackEndRig::Android);
+        BackEndRig::kindRows();
     }
     void nativeBackEndsInTheWindow() {
         QFETCH(int, kind);

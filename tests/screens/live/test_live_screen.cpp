@@ -1039,14 +1039,6 @@ void TestLiveScreen::listKeys() {
 QTEST_GUILESS_MAIN(TestLiveScreen)
 #include "test_live_screen.moc"
 
-namespace {
-void backEndRows() {
-    QTest::addColumn<int>("kind");
-    QTest::newRow("samsung") << int(BackEndRig::Samsung);
-    QTest::newRow("android") << int(BackEndRig::Android);
-}
-} // namespace
-
 void TestLiveScreen::backEnds_data() { BackEndRig::refusalRows(); }
 
 // The television and Android back ends: the channel starts on their own
@@ -1120,7 +1112,7 @@ void TestLiveScreen::backEnds() {
     }
 }
 
-void TestLiveScreen::backEndViews_data() { backEndRows(); }
+void TestLiveScreen::backEndViews_data() { BackEndRig::kindRows(); }
 
 // The stage's view: the back end's own, with its creation arguments and fit
 // commands; the browse stage shows the whole picture on the television and

@@ -566,9 +566,7 @@ private slots:
     // play key pauses through the back end, and a stream error shows the error
     // view at once with its retry focused.
     void nativeBackEnds_data() {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("samsung") << int(BackEndRig::Samsung);
-        QTest::newRow("android") << int(BackEndRig::Android);
+        BackEndRig::kindRows();
     }
     void nativeBackEnds() {
         QFETCH(int, kind);
