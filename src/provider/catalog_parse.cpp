@@ -794,6 +794,8 @@ void discardBelow(const QByteArray &bytes, const char *upTo, const char *&discar
 
 // Every row of the JSON array in [p, p + n) (which lies in `owner`), window
 // by window; `release` lets the windows already read go back to the system.
+// With `repaired` a window simdjson refuses is mended and read again (the
+// count of values mended goes there); without it the refusal stands.
 template <typename T, typename Build>
 error_code readArrayText(const char *p, const ArrayWindows *windows, const QByteArray &owner, bool release,
                          RowKind kind, CutOut *cut, Build build, CatalogItems &out, int *repaired) {
@@ -832,7 +834,9 @@ error_code readArrayText(const char *p, const ArrayWindows *windows, const QByte
         buffer.append(p + b, e - b);
         buffer.push_back(']');
         if (release) discardBelow(owner, p + e, discarded);
-        if (readOne(buffer, buffer.capacity())) {
+        if (const error_code first = readOne(buffer, buffer.capacity())) {
+            // Our own files are read as they are: nothing there is mended.
+            if (!repaired) return first;
             // Raw control characters in a text (a tab in a plot, say) make
             // simdjson refuse the whole window: escape them and read it again,
             // so one bad value does not lose the part. Anything else stays an
