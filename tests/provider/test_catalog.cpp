@@ -438,6 +438,41 @@ private slots:
         QVERIFY(!parseCatalogCacheFile(CatalogPart::vod, "{\"at\":5.5,\"items\":" + streamed + "}"));
     }
 
+    // A large list is cut into windows at guessed places; a guess inside a
+    // text or a nested value must never change what is read.
+    void cutsInsideTextsAndNesting_data() {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        // Many of each, so that most guesses fall on them.
+        QTest::newRow("texts") << QByteArray("\"name\":\"") << "\"name\":\"" + QByteArray("},{").repeated(60);
+        QTest::newRow("nested objects") << QByteArray("{\"num\"")
+                                        << "{\"x\":[" + QByteArray("{},").repeated(60) + "{}],\"num\"";
+        QTest::newRow("nested, in a kept member")
+            << QByteArray("\"rating\":") << "\"rating\":[" + QByteArray("{\"a\":1},").repeated(20) + "{}],\"x\":";
+    }
+    void cutsInsideTextsAndNesting() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        static const QByteArray movies = generateVodStreams(12000, 20, 3);
+        QByteArray body = movies;
+        body.replace(from, to);
+        QVERIFY(body.size() > movies.size() + 12000);
+        QByteArray streamed;
+        const CutRowsSink sink = [&streamed](const char *data, qsizetype size) {
+            streamed.append(data, size);
+            return true;
+        };
+        auto parsed = parseCatalogPart(CatalogPart::vod, QByteArray(body.constData(), body.size()), sink);
+        QVERIFY(parsed);
+        QCOMPARE(catalogItemCount(parsed->items), qsizetype(12000));
+        QVERIFY(nlohmann::ordered_json::parse(streamed.toStdString()) == slimmed(CatalogPart::vod, body));
+        auto cached = parseCatalogCacheFile(CatalogPart::vod, wrapCache(1, streamed));
+        QVERIFY(cached);
+        QCOMPARE(catalogItemsToJson(cached->items), catalogItemsToJson(parsed->items));
+        // One window that is not whole elements after all, in a file: a miss.
+        QVERIFY(!parseCatalogCacheFile(CatalogPart::vod, wrapCache(1, streamed.chopped(1) + ",}]")));
+    }
+
     // A sink that fails is not called again; the items are still in hand.
     void failingSink() {
         const GeneratedCatalog generated = generateCatalog(CatalogSizes::small());
