@@ -721,6 +721,21 @@ struct ArrayWindows {
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The place of the quote that closes the text starting at `i` (just after its
+// opening quote), or none when it does not close before `n`. Texts are most
+// of a list: their ends are found with memchr.
+std::optional<std::size_t> textEnd(const char *p, std::size_t i, std::size_t n) {
+    for (;;) {
+        if (i >= n) return std::nullopt;
+        const auto *quote = static_cast<const char *>(std::memchr(p + i, '"', n - i));
+        if (!quote) return std::nullopt;
+        const std::size_t q = std::size_t(quote - p);
+        const auto *escape = static_cast<const char *>(std::memchr(p + i, '\\', q - i));
+        if (!escape) return q;
+        i = std::size_t(escape - p) + 2;  // an escaped character
+    }
+}
+
 std::optional<ArrayWindows> splitFrom(const char *p, std::size_t i, std::size_t n, std::size_t target);
 
 std::optional<ArrayWindows> splitArray(const char *p, std::size_t n, std::size_t target) {
@@ -742,20 +757,9 @@ std::optional<ArrayWindows> splitFrom(const char *p, std::size_t i, std::size_t 
         const char c = p[i];
         if (c == '"') {
             content = true;
-            ++i;
-            // Texts are most of a list: their ends are found with memchr.
-            for (;;) {
-                if (i >= n) return std::nullopt;
-                const auto *quote = static_cast<const char *>(std::memchr(p + i, '"', n - i));
-                if (!quote) return std::nullopt;
-                const std::size_t q = std::size_t(quote - p);
-                const auto *escape = static_cast<const char *>(std::memchr(p + i, '\\', q - i));
-                if (!escape) {
-                    i = q;
-                    break;
-                }
-                i = std::size_t(escape - p) + 2;  // an escaped character
-            }
+            const auto end = textEnd(p, i + 1, n);
+            if (!end) return std::nullopt;
+            i = *end;
         } else if (c == '{' || c == '[') {
             content = true;
             // Nesting no real row has is refused before anything reads it.
@@ -836,38 +840,23 @@ void sideBySide(std::size_t count, const Work &work) {
     done.wait();
 }
 
-// Whether [p + b, p + e) holds whole elements of an array (strings closed,
-// nesting back where it began, no deeper than the bound); `elements` gets the
-// number of its top-level elements.
-bool wholeElements(const char *p, std::size_t b, std::size_t e, std::size_t &elements) {
+// Whether [p + b, p + e) holds whole elements of an array: texts closed,
+// nesting back where it began and never deeper than the bound.
+bool wholeElements(const char *p, std::size_t b, std::size_t e) {
     std::size_t depth = 0;
-    std::size_t commas = 0;
     for (std::size_t i = b; i < e; ++i) {
         const char c = p[i];
         if (c == '"') {
-            ++i;
-            for (;;) {
-                if (i >= e) return false;
-                const auto *quote = static_cast<const char *>(std::memchr(p + i, '"', e - i));
-                if (!quote) return false;
-                const std::size_t q = std::size_t(quote - p);
-                const auto *escape = static_cast<const char *>(std::memchr(p + i, '\\', q - i));
-                if (!escape) {
-                    i = q;
-                    break;
-                }
-                i = std::size_t(escape - p) + 2;
-            }
+            const auto end = textEnd(p, i + 1, e);
+            if (!end) return false;
+            i = *end;
         } else if (c == '{' || c == '[') {
             if (++depth >= std::size_t(kMaxJsonDepth)) return false;
         } else if (c == '}' || c == ']') {
             if (depth == 0) return false;
             --depth;
-        } else if (c == ',' && depth == 0) {
-            ++commas;
         }
     }
-    elements = commas + 1;
     return depth == 0;
 }
 
@@ -876,7 +865,10 @@ bool wholeElements(const char *p, std::size_t b, std::size_t e, std::size_t &ele
 // past every `target` bytes, and each window's reader checks its window
 // first. A guess inside a text or a nested value leaves the window before it
 // open, which the check refuses: from there on the array is split exactly.
-std::optional<ArrayWindows> guessWindows(const char *p, std::size_t n, std::size_t target) {
+// With `checkNow` the windows are checked here, side by side, before anything
+// reads them (none when one fails), for a caller that must still have the
+// whole text when it is no single array.
+std::optional<ArrayWindows> guessWindows(const char *p, std::size_t n, std::size_t target, bool checkNow) {
     std::size_t s = 0, t = n;
     while (s < t && isJsonSpace(p[s])) ++s;
     while (t > s && isJsonSpace(p[t - 1])) --t;
@@ -899,13 +891,21 @@ std::optional<ArrayWindows> guessWindows(const char *p, std::size_t n, std::size
         start = comma + 1;
     }
     out.spans.emplace_back(start, t);
+    if (checkNow) {
+        std::vector<char> whole(out.spans.size(), 0);
+        sideBySide(out.spans.size(), [&](std::size_t k) {
+            whole[k] = wholeElements(p, out.spans[k].first, out.spans[k].second);
+        });
+        if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return std::nullopt;
+        out.guessed = false;
+    }
     return out;
 }
 
 // The windows of an array text: guessed and checked when it is large, else
 // (or when a guess fails) split exactly.
-std::optional<ArrayWindows> windowsOf(const char *p, std::size_t n) {
-    if (auto guessed = guessWindows(p, n, kWindowBytes)) return guessed;
+std::optional<ArrayWindows> windowsOf(const char *p, std::size_t n, bool checkNow) {
+    if (auto guessed = guessWindows(p, n, kWindowBytes, checkNow)) return guessed;
     return splitArray(p, n, kWindowBytes);
 }
 
@@ -958,8 +958,7 @@ void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, bo
         out.cutOut = CutOut();
         out.badGuess = false;
         out.err = simdjson::SUCCESS;
-        std::size_t elements = 0;
-        if (guessed && !wholeElements(p, b, e, elements)) {
+        if (guessed && !wholeElements(p, b, e)) {
             out.badGuess = true;
             return;
         }
@@ -1174,7 +1173,7 @@ std::optional<ParsedPart> parsePart(CatalogPart part, QByteArray &body, const Cu
         }
         // Only a body nobody else holds may be given back while it is read.
         const bool release = body.isDetached();
-        const auto windows = windowsOf(json->data(), json->size());
+        const auto windows = windowsOf(json->data(), json->size(), false);
         if (!windows) return std::nullopt;
         if (readPartText(part, json->data(), *windows, body, release, &cut, out.items, &out.repaired))
             return std::nullopt;
@@ -1224,7 +1223,7 @@ std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fil
                 const std::size_t length = text.size() - from - 1;
                 // The split is checked before any row is read, so a text that
                 // is no single array still takes the general road.
-                if (const auto windows = windowsOf(array, length)) {
+                if (const auto windows = windowsOf(array, length, true)) {
                     CatalogItems built = emptyCatalogItems(part);
                     if (readPartText(part, array, *windows, fileBytes, fileBytes.isDetached(), nullptr, built))
                         return std::nullopt;

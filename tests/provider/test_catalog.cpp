@@ -471,6 +471,14 @@ private slots:
         QCOMPARE(catalogItemsToJson(cached->items), catalogItemsToJson(parsed->items));
         // One window that is not whole elements after all, in a file: a miss.
         QVERIFY(!parseCatalogCacheFile(CatalogPart::vod, wrapCache(1, streamed.chopped(1) + ",}]")));
+        // A member after the rows makes no single array of what follows our
+        // head: the file is still read whole, as in any other layout.
+        const QByteArray more = "\"at\":1,\"items\":" + streamed + ",\"x\":[{},{}]}";
+        const auto own = parseCatalogCacheFile(CatalogPart::vod, "{" + more);
+        const auto other = parseCatalogCacheFile(CatalogPart::vod, "{ " + more);
+        QVERIFY(own && other);
+        QCOMPARE(catalogItemsToJson(own->items), catalogItemsToJson(parsed->items));
+        QCOMPARE(catalogItemsToJson(other->items), catalogItemsToJson(parsed->items));
     }
 
     // A sink that fails is not called again; the items are still in hand.
