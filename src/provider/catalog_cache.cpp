@@ -46,7 +46,22 @@ std::optional<QByteArray> readWhole(const QString &path) {
     QFile file(path);
     if (!QFileInfo(path).isFile()) return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
+    // Read in one piece into room for the parser's padding, so the bytes of a
+    // large part are never copied again.
+    const qint64 size = file.size();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size) + 64);
+    bytes.resize(qsizetype(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    bytes.truncate(qsizetype(got));
+    // A file that grew meanwhile is read to its end as before.
+    if (!file.atEnd()) bytes.append(file.readAll());
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return bytes;
 }

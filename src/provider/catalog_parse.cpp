@@ -13,12 +13,18 @@
 
 #include <simdjson.h>
 
+#include <QThread>
+#include <QThreadPool>
+
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <latch>
 #include <cstdio>
 #include <cstdint>
 #include <cmath>
@@ -692,7 +698,7 @@ error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build bui
         if (auto err = reader.read(obj)) return err;
         items.push_back(build(reader, shared));
         if (cut) {
-            if (items.size() > 1) cut->put(',');
+            cut->put(',');
             reader.writeCut(*cut->buffer, cut->used);
         }
     }
@@ -707,15 +713,41 @@ error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build bui
 struct ArrayWindows {
     std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end) of the elements' text
     std::size_t elements = 0;                                  // an upper bound for the rows
+    // The cuts are guesses each window's reader checks (see guessWindows);
+    // `elements` is 0 then.
+    bool guessed = false;
+    std::size_t textSize = 0;  // of the whole array text, from its start
 };
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The place of the quote that closes the text starting at `i` (just after its
+// opening quote), or none when it does not close before `n`. Texts are most
+// of a list: their ends are found with memchr.
+std::optional<std::size_t> textEnd(const char *p, std::size_t i, std::size_t n) {
+    for (;;) {
+        if (i >= n) return std::nullopt;
+        const auto *quote = static_cast<const char *>(std::memchr(p + i, '"', n - i));
+        if (!quote) return std::nullopt;
+        const std::size_t q = std::size_t(quote - p);
+        const auto *escape = static_cast<const char *>(std::memchr(p + i, '\\', q - i));
+        if (!escape) return q;
+        i = std::size_t(escape - p) + 2;  // an escaped character
+    }
+}
+
+std::optional<ArrayWindows> splitFrom(const char *p, std::size_t i, std::size_t n, std::size_t target);
 
 std::optional<ArrayWindows> splitArray(const char *p, std::size_t n, std::size_t target) {
     std::size_t i = 0;
     while (i < n && isJsonSpace(p[i])) ++i;
     if (i >= n || p[i] != '[') return std::nullopt;
-    ++i;
+    return splitFrom(p, i + 1, n, target);
+}
+
+// The elements from `i` (just after the opening bracket or a top-level comma)
+// to the array's end.
+std::optional<ArrayWindows> splitFrom(const char *p, std::size_t i, std::size_t n, std::size_t target) {
     ArrayWindows out;
     std::size_t start = i;
     std::size_t depth = 0;
@@ -725,13 +757,9 @@ std::optional<ArrayWindows> splitArray(const char *p, std::size_t n, std::size_t
         const char c = p[i];
         if (c == '"') {
             content = true;
-            ++i;
-            for (;;) {
-                while (i < n && p[i] != '"' && p[i] != '\\') ++i;
-                if (i >= n) return std::nullopt;
-                if (p[i] == '"') break;
-                i += 2;  // an escaped character
-            }
+            const auto end = textEnd(p, i + 1, n);
+            if (!end) return std::nullopt;
+            i = *end;
         } else if (c == '{' || c == '[') {
             content = true;
             // Nesting no real row has is refused before anything reads it.
@@ -770,7 +798,116 @@ std::optional<ArrayWindows> splitArray(const char *p, std::size_t n, std::size_t
     return out;
 }
 
-constexpr std::size_t kWindowBytes = 1 << 20;
+constexpr std::size_t kWindowBytes = 256 << 10;
+
+// Readers besides the calling thread for the windows of one large part: the
+// windows parse on their own, so a part is read a few windows at a time.
+// One core is left to the main loop.
+int windowReaders() {
+    static const int n = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+    return n;
+}
+
+QThreadPool &windowPool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, windowReaders() - 1));
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs work(0) .. work(count - 1), `width` at a time: one part on the calling
+// thread, the rest on the window pool.
+template <typename Work>
+void sideBySide(std::size_t count, const Work &work) {
+    const std::size_t width = std::min<std::size_t>(std::size_t(windowReaders()), count);
+    if (width <= 1) {
+        for (std::size_t k = 0; k < count; ++k) work(k);
+        return;
+    }
+    std::latch done(std::ptrdiff_t(width - 1));
+    const auto lane = [&work, count, width](std::size_t from) {
+        for (std::size_t k = from; k < count; k += width) work(k);
+    };
+    for (std::size_t l = 1; l < width; ++l) {
+        windowPool().start([&lane, &done, l] {
+            lane(l);
+            done.count_down();
+        });
+    }
+    lane(0);
+    done.wait();
+}
+
+// Whether [p + b, p + e) holds whole elements of an array: texts closed,
+// nesting back where it began and never deeper than the bound.
+bool wholeElements(const char *p, std::size_t b, std::size_t e) {
+    std::size_t depth = 0;
+    for (std::size_t i = b; i < e; ++i) {
+        const char c = p[i];
+        if (c == '"') {
+            const auto end = textEnd(p, i + 1, e);
+            if (!end) return false;
+            i = *end;
+        } else if (c == '{' || c == '[') {
+            if (++depth >= std::size_t(kMaxJsonDepth)) return false;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) return false;
+            --depth;
+        }
+    }
+    return depth == 0;
+}
+
+// A large array cut into windows without following it from end to end (a
+// serial walk that would hold up the readers): each cut is guessed at a "},{"
+// past every `target` bytes, and each window's reader checks its window
+// first. A guess inside a text or a nested value leaves the window before it
+// open, which the check refuses: from there on the array is split exactly.
+// With `checkNow` the windows are checked here, side by side, before anything
+// reads them (none when one fails), for a caller that must still have the
+// whole text when it is no single array.
+std::optional<ArrayWindows> guessWindows(const char *p, std::size_t n, std::size_t target, bool checkNow) {
+    std::size_t s = 0, t = n;
+    while (s < t && isJsonSpace(p[s])) ++s;
+    while (t > s && isJsonSpace(p[t - 1])) --t;
+    if (t - s < 2 || p[s] != '[' || p[t - 1] != ']') return std::nullopt;
+    ++s;
+    --t;
+    if (t - s < 4 * target) return std::nullopt;
+    ArrayWindows out;
+    out.guessed = true;
+    out.textSize = n;
+    std::size_t start = s;
+    constexpr std::string_view cut = "},{";
+    while (t - start > 2 * target) {
+        const std::size_t from = start + target;
+        const std::size_t span = std::min(t - from, 4 * target);
+        const auto *at = static_cast<const char *>(memmem(p + from, span, cut.data(), cut.size()));
+        if (!at) return std::nullopt;
+        const std::size_t comma = std::size_t(at - p) + 1;
+        out.spans.emplace_back(start, comma);
+        start = comma + 1;
+    }
+    out.spans.emplace_back(start, t);
+    if (checkNow) {
+        std::vector<char> whole(out.spans.size(), 0);
+        sideBySide(out.spans.size(), [&](std::size_t k) {
+            whole[k] = wholeElements(p, out.spans[k].first, out.spans[k].second);
+        });
+        if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return std::nullopt;
+        out.guessed = false;
+    }
+    return out;
+}
+
+// The windows of an array text: guessed and checked when it is large, else
+// (or when a guess fails) split exactly.
+std::optional<ArrayWindows> windowsOf(const char *p, std::size_t n, bool checkNow) {
+    if (auto guessed = guessWindows(p, n, kWindowBytes, checkNow)) return guessed;
+    return splitArray(p, n, kWindowBytes);
+}
 
 // Gives the pages of `bytes` below `upTo` back to the system: the caller owns
 // the only reference, has read them for the last time, and frees the rest
@@ -792,65 +929,163 @@ void discardBelow(const QByteArray &bytes, const char *upTo, const char *&discar
 #endif
 }
 
+// What one reader keeps from window to window.
+struct WindowReader {
+    od::parser parser;
+    std::string buffer;
+    std::string mended;
+    Interner shared;
+};
+
+// One window's rows, and its cut rows (each one after a comma).
+template <typename T>
+struct WindowOut {
+    std::vector<T> items;
+    QByteArray cut;
+    CutOut cutOut;
+    int repaired = 0;
+    error_code err = simdjson::SUCCESS;
+    bool badGuess = false;  // the window's guessed cuts are not whole elements
+};
+
+// Reads the window [b, e) of the array text at `p` into `out`.
+template <typename T, typename Build>
+void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, bool cutRows, bool mend, bool guessed,
+                   Build build, WindowReader &r, WindowOut<T> &out) {
+    try {
+        out.items.clear();
+        out.repaired = 0;
+        out.cutOut = CutOut();
+        out.badGuess = false;
+        out.err = simdjson::SUCCESS;
+        if (guessed && !wholeElements(p, b, e)) {
+            out.badGuess = true;
+            return;
+        }
+        if (cutRows) {
+            out.cutOut.buffer = &out.cut;
+            if (out.cut.size() < qsizetype(e - b) + 64) out.cut.resize(qsizetype(e - b) + 64);
+        }
+        CutOut *cut = cutRows ? &out.cutOut : nullptr;
+        r.buffer.clear();
+        r.buffer.reserve(e - b + 2 + simdjson::SIMDJSON_PADDING);
+        r.buffer.push_back('[');
+        r.buffer.append(p + b, e - b);
+        r.buffer.push_back(']');
+        const auto readText = [&](std::string_view text, std::size_t capacity) -> error_code {
+            out.items.clear();
+            out.cutOut.used = 0;
+            simdjson::padded_string_view json(text.data(), text.size(), capacity);
+            od::document doc;
+            RowReader reader(kind, text.data() + text.size());
+            error_code err = r.parser.iterate(json).get(doc);
+            od::array rows;
+            if (!err) err = doc.get_array().get(rows);
+            if (!err) err = readWindow<T>(rows, reader, cut, build, r.shared, out.items);
+            if (!err && hasTrailingContent(doc)) err = simdjson::TRAILING_CONTENT;
+            if (!err) out.repaired += reader.repaired();
+            return err;
+        };
+        out.err = readText(r.buffer, r.buffer.capacity());
+        // Our own files are read as they are: nothing there is mended.
+        if (!out.err || !mend) return;
+        // Raw control characters in a text (a tab in a plot, say) make
+        // simdjson refuse the whole window: escape them and read it again,
+        // so one bad value does not lose the part. Anything else stays an
+        // error.
+        int fixes = 0;
+        const auto text = guardJsonText(r.buffer, JsonRepair::lenient, r.mended, &fixes);
+        if (!text || fixes == 0) {
+            out.err = simdjson::TAPE_ERROR;
+            return;
+        }
+        r.mended.reserve(r.mended.size() + simdjson::SIMDJSON_PADDING);
+        out.err = readText(r.mended, r.mended.capacity());
+        out.repaired += fixes;
+    } catch (...) {
+        out.err = simdjson::MEMALLOC;
+    }
+}
+
 // Every row of the JSON array in [p, p + n) (which lies in `owner`), window
 // by window; `release` lets the windows already read go back to the system.
+// With `repaired` a window simdjson refuses is mended and read again (the
+// count of values mended goes there); without it the refusal stands.
+// Windows are read a few at a time, side by side, and taken in order.
 template <typename T, typename Build>
 error_code readArrayText(const char *p, const ArrayWindows *windows, const QByteArray &owner, bool release,
                          RowKind kind, CutOut *cut, Build build, CatalogItems &out, int *repaired) {
     auto items = std::make_shared<std::vector<T>>();
     items->reserve(windows->elements);
-    Interner shared;
-    od::parser parser;
-    std::string buffer;
-    std::string mended;
+    std::vector<std::pair<std::size_t, std::size_t>> spans = windows->spans;
+    bool guessed = windows->guessed;
+    const std::size_t totalBytes = spans.empty() ? 0 : spans.back().second - spans.front().first;
+    const std::size_t width = std::min<std::size_t>(std::size_t(windowReaders()), spans.size());
+    std::vector<WindowReader> readers(width);
+    std::vector<WindowOut<T>> outs(width);
     const char *discarded = owner.constData();
     if (cut) cut->put('[');
-    // One window's rows; on an error the items and cut rows it added are taken back.
-    const auto readOne = [&](std::string_view text, std::size_t capacity) -> error_code {
-        const std::size_t itemsBefore = items->size();
-        const qsizetype cutBefore = cut ? cut->used : 0;
-        simdjson::padded_string_view json(text.data(), text.size(), capacity);
-        od::document doc;
-        RowReader reader(kind, text.data() + text.size());
-        error_code err = parser.iterate(json).get(doc);
-        od::array rows;
-        if (!err) err = doc.get_array().get(rows);
-        if (!err) err = readWindow<T>(rows, reader, cut, build, shared, *items);
-        if (!err && hasTrailingContent(doc)) err = simdjson::TRAILING_CONTENT;
-        if (err) {
-            items->resize(itemsBefore);
-            if (cut) cut->used = cutBefore;
-        } else if (repaired) {
-            *repaired += reader.repaired();
+    bool anyRow = false;
+    for (std::size_t at = 0; at < spans.size();) {
+        const std::size_t count = std::min(width, spans.size() - at);
+        const auto readSlot = [&, at](std::size_t k) {
+            readOneWindow<T>(p, spans[at + k].first, spans[at + k].second, kind, cut != nullptr, repaired != nullptr,
+                             guessed, build, readers[k], outs[k]);
+        };
+        sideBySide(count, readSlot);
+        // The windows before a failed guess hold whole elements; the rest of
+        // the array is split exactly (its end, with the closing bracket, is
+        // where the guesses stopped).
+        std::size_t taken = count;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!outs[k].badGuess) continue;
+            const std::size_t from = spans[at + k].first;
+            auto rest = splitFrom(p, from, windows->textSize, kWindowBytes);
+            if (!rest) return simdjson::TAPE_ERROR;
+            spans.resize(at + k);
+            spans.insert(spans.end(), rest->spans.begin(), rest->spans.end());
+            guessed = false;
+            taken = k;
+            break;
         }
-        return err;
-    };
-    for (const auto &[b, e] : windows->spans) {
-        buffer.clear();
-        buffer.reserve(e - b + 2 + simdjson::SIMDJSON_PADDING);
-        buffer.push_back('[');
-        buffer.append(p + b, e - b);
-        buffer.push_back(']');
-        if (release) discardBelow(owner, p + e, discarded);
-        if (readOne(buffer, buffer.capacity())) {
-            // Raw control characters in a text (a tab in a plot, say) make
-            // simdjson refuse the whole window: escape them and read it again,
-            // so one bad value does not lose the part. Anything else stays an
-            // error.
-            int fixes = 0;
-            const auto text = guardJsonText(buffer, JsonRepair::lenient, mended, &fixes);
-            if (!text || fixes == 0) return simdjson::TAPE_ERROR;
-            mended.reserve(mended.size() + simdjson::SIMDJSON_PADDING);
-            if (auto err = readOne(mended, mended.capacity())) return err;
-            if (repaired) *repaired += fixes;
+        if (release && taken > 0) discardBelow(owner, p + spans[at + taken - 1].second, discarded);
+        for (std::size_t k = 0; k < taken; ++k) {
+            WindowOut<T> &w = outs[k];
+            if (w.err) return w.err;
+            if (repaired) *repaired += w.repaired;
+            if (items->capacity() == 0 && totalBytes > 0) {
+                // Guessed cuts count no rows: the first window tells how
+                // many the whole array holds, about.
+                const std::size_t bytes = spans[at + k].second - spans[at + k].first;
+                const double perByte = double(w.items.size()) / double(std::max<std::size_t>(1, bytes));
+                items->reserve(std::size_t(perByte * double(totalBytes) * 1.03) + 64);
+            }
+            std::move(w.items.begin(), w.items.end(), std::back_inserter(*items));
+            w.items.clear();
+            if (cut && w.cutOut.used > 0) {
+                // Each row came after a comma; the first row of all has none.
+                const qsizetype skip = anyRow ? 0 : 1;
+                anyRow = true;
+                const char *bytes = w.cut.constData() + skip;
+                const qsizetype size = w.cutOut.used - skip;
+                if (cut->sink) {
+                    cut->flush();
+                    if (cut->sinkOk) cut->sinkOk = (*cut->sink)(bytes, size);
+                } else {
+                    if (cut->used + size > cut->buffer->size()) cut->buffer->resize(cut->used + size + 4096);
+                    std::memcpy(cut->buffer->data() + cut->used, bytes, std::size_t(size));
+                    cut->used += size;
+                }
+            }
         }
-        if (cut && cut->sink && cut->used >= kCutFlushBytes) cut->flush();
+        at += taken;
     }
     if (cut) {
         cut->put(']');
         cut->flush();
     }
-    items->shrink_to_fit();
+    // A little room left over is cheaper than moving every item once more.
+    if (items->capacity() - items->size() > items->size() / 16 + 64) items->shrink_to_fit();
     out = std::shared_ptr<const std::vector<T>>(std::move(items));
     return simdjson::SUCCESS;
 }
@@ -938,7 +1173,7 @@ std::optional<ParsedPart> parsePart(CatalogPart part, QByteArray &body, const Cu
         }
         // Only a body nobody else holds may be given back while it is read.
         const bool release = body.isDetached();
-        const auto windows = splitArray(json->data(), json->size(), kWindowBytes);
+        const auto windows = windowsOf(json->data(), json->size(), false);
         if (!windows) return std::nullopt;
         if (readPartText(part, json->data(), *windows, body, release, &cut, out.items, &out.repaired))
             return std::nullopt;
@@ -988,7 +1223,7 @@ std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fil
                 const std::size_t length = text.size() - from - 1;
                 // The split is checked before any row is read, so a text that
                 // is no single array still takes the general road.
-                if (const auto windows = splitArray(array, length, kWindowBytes)) {
+                if (const auto windows = windowsOf(array, length, true)) {
                     CatalogItems built = emptyCatalogItems(part);
                     if (readPartText(part, array, *windows, fileBytes, fileBytes.isDetached(), nullptr, built))
                         return std::nullopt;

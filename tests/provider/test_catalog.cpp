@@ -438,6 +438,49 @@ private slots:
         QVERIFY(!parseCatalogCacheFile(CatalogPart::vod, "{\"at\":5.5,\"items\":" + streamed + "}"));
     }
 
+    // A large list is cut into windows at guessed places; a guess inside a
+    // text or a nested value must never change what is read.
+    void cutsInsideTextsAndNesting_data() {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        // Many of each, so that most guesses fall on them.
+        QTest::newRow("texts") << QByteArray("\"name\":\"") << "\"name\":\"" + QByteArray("},{").repeated(60);
+        QTest::newRow("nested objects") << QByteArray("{\"num\"")
+                                        << "{\"x\":[" + QByteArray("{},").repeated(60) + "{}],\"num\"";
+        QTest::newRow("nested, in a kept member")
+            << QByteArray("\"rating\":") << "\"rating\":[" + QByteArray("{\"a\":1},").repeated(20) + "{}],\"x\":";
+    }
+    void cutsInsideTextsAndNesting() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        static const QByteArray movies = generateVodStreams(12000, 20, 3);
+        QByteArray body = movies;
+        body.replace(from, to);
+        QVERIFY(body.size() > movies.size() + 12000);
+        QByteArray streamed;
+        const CutRowsSink sink = [&streamed](const char *data, qsizetype size) {
+            streamed.append(data, size);
+            return true;
+        };
+        auto parsed = parseCatalogPart(CatalogPart::vod, QByteArray(body.constData(), body.size()), sink);
+        QVERIFY(parsed);
+        QCOMPARE(catalogItemCount(parsed->items), qsizetype(12000));
+        QVERIFY(nlohmann::ordered_json::parse(streamed.toStdString()) == slimmed(CatalogPart::vod, body));
+        auto cached = parseCatalogCacheFile(CatalogPart::vod, wrapCache(1, streamed));
+        QVERIFY(cached);
+        QCOMPARE(catalogItemsToJson(cached->items), catalogItemsToJson(parsed->items));
+        // One window that is not whole elements after all, in a file: a miss.
+        QVERIFY(!parseCatalogCacheFile(CatalogPart::vod, wrapCache(1, streamed.chopped(1) + ",}]")));
+        // A member after the rows makes no single array of what follows our
+        // head: the file is still read whole, as in any other layout.
+        const QByteArray more = "\"at\":1,\"items\":" + streamed + ",\"x\":[{},{}]}";
+        const auto own = parseCatalogCacheFile(CatalogPart::vod, "{" + more);
+        const auto other = parseCatalogCacheFile(CatalogPart::vod, "{ " + more);
+        QVERIFY(own && other);
+        QCOMPARE(catalogItemsToJson(own->items), catalogItemsToJson(parsed->items));
+        QCOMPARE(catalogItemsToJson(other->items), catalogItemsToJson(parsed->items));
+    }
+
     // A sink that fails is not called again; the items are still in hand.
     void failingSink() {
         const GeneratedCatalog generated = generateCatalog(CatalogSizes::small());
@@ -501,6 +544,47 @@ private slots:
         const auto cached = parseCatalogCacheFile(CatalogPart::liveCats, file);
         QCOMPARE(bool(cached), ok);
         if (ok) QCOMPARE(cached->at, qint64(5));
+    }
+
+    // The cache is our own output: it holds only valid JSON, and a file reads
+    // the same in our layout and in any other (here one more blank after the
+    // brace). Nothing is mended on the way: a damaged row makes a miss.
+    void cacheReadsOnlyValidJson_data() {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("plain") << QByteArray(R"({"category_id":"1","category_name":"Kids"})") << true;
+        QTest::newRow("escaped key") << QByteArray(R"({"category\u005fid":"1"})") << true;
+        QTest::newRow("escapes in a value") << QByteArray(R"({"category_name":"a\tb\u00e9\ud83d\ude00"})") << true;
+        QTest::newRow("raw tab in a value") << QByteArray("{\"category_name\":\"a\tb\"}") << false;
+        QTest::newRow("raw line feed in a member not kept") << QByteArray("{\"x\":\"a\nb\",\"category_id\":\"1\"}") << false;
+        QTest::newRow("raw control character in a key") << QByteArray("{\"category\x01id\":\"1\"}") << false;
+        QTest::newRow("lone surrogate escape in a key") << QByteArray(R"({"\ud800":"1","category_id":"1"})") << false;
+        QTest::newRow("lone low surrogate escape in a kept key") << QByteArray(R"({"category_id\udc00":"1"})") << false;
+        QTest::newRow("bad escape in a key") << QByteArray(R"({"a\qb":"1"})") << false;
+        QTest::newRow("trailing comma in a row") << QByteArray(R"({"category_id":"1",})") << false;
+        QTest::newRow("bare word") << QByteArray(R"({"category_id":one})") << false;
+    }
+    void cacheReadsOnlyValidJson() {
+        QFETCH(QByteArray, row);
+        QFETCH(bool, ok);
+        const QByteArray items = "[{\"category_id\":\"0\"}," + row + "]";
+        const auto own = parseCatalogCacheFile(CatalogPart::liveCats, wrapCache(5, items));
+        const auto other = parseCatalogCacheFile(CatalogPart::liveCats, "{ \"at\":5,\"items\":" + items + "}");
+        QCOMPARE(bool(own), ok);
+        QCOMPARE(bool(other), ok);
+        if (ok) QCOMPARE(catalogItemsToJson(own->items), catalogItemsToJson(other->items));
+
+        // The same row in the middle of a file read in several windows.
+        static const QByteArray movies = generateVodStreams(12000, 20, 3);
+        const auto cut = parseCatalogPart(CatalogPart::vod, movies)->cacheBytes;
+        const qsizetype mid = cut.indexOf(",{", cut.size() / 2);
+        QVERIFY(mid > 0);
+        const QByteArray large = cut.left(mid + 1) + row + cut.mid(mid);
+        const auto ownLarge = parseCatalogCacheFile(CatalogPart::vod, wrapCache(5, large));
+        const auto otherLarge = parseCatalogCacheFile(CatalogPart::vod, "{ \"at\":5,\"items\":" + large + "}");
+        QCOMPARE(bool(ownLarge), ok);
+        QCOMPARE(bool(otherLarge), ok);
+        if (ok) QCOMPARE(catalogItemsToJson(ownLarge->items), catalogItemsToJson(otherLarge->items));
     }
 
     void itemsToJsonRoundTrip() {

@@ -71,28 +71,37 @@ std::map<QString, VodOrderedPtr> &cache() {
 // The sort keys of the entries: folded titles or dates.
 struct SortKeys {
     CatalogOrder order;
-    std::vector<QString> titles;
+    // Every folded title, one after another, and where each one ends: one
+    // block instead of a text per title, whose freeing at the end (all at
+    // once, in malloc's deferred merging of small blocks) stalled the loop.
+    std::vector<char16_t> text;
+    std::vector<std::size_t> ends;
     // The first 8 code units of each title, packed so that comparing two
     // prefixes orders as comparing the titles does; only equal prefixes
     // read the titles themselves.
     std::vector<std::array<quint64, 2>> prefixes;
     std::vector<qint64> dates;
 
-    void addTitle(QString folded) {
+    void addTitle(const QString &folded) {
         std::array<quint64, 2> p{0, 0};
         for (qsizetype k = 0; k < 8; ++k) {
             const quint64 u = k < folded.size() ? folded.at(k).unicode() : 0;
             p[size_t(k / 4)] |= u << (16 * (3 - k % 4));
         }
         prefixes.push_back(p);
-        titles.push_back(std::move(folded));
+        text.insert(text.end(), folded.utf16(), folded.utf16() + folded.size());
+        ends.push_back(text.size());
+    }
+    QStringView title(std::size_t i) const {
+        const std::size_t from = i ? ends[i - 1] : 0;
+        return QStringView(text.data() + from, qsizetype(ends[i] - from));
     }
 
     // Strictly before, as orderCatalog orders.
     bool less(std::size_t a, std::size_t b) const {
         if (order == CatalogOrder::alphabetical) {
             if (prefixes[a] != prefixes[b]) return prefixes[a] < prefixes[b];
-            return titles[a] < titles[b];
+            return title(a) < title(b);
         }
         const qint64 da = dates[a], db = dates[b];
         const bool ka = da > 0, kb = db > 0;
@@ -203,7 +212,8 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
     SortKeys keys;
     keys.order = key.order;
     if (key.order == CatalogOrder::alphabetical) {
-        keys.titles.reserve(n);
+        keys.text.reserve(n * 24);
+        keys.ends.reserve(n);
         keys.prefixes.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             keys.addTitle(foldText(built[i].title));
@@ -258,14 +268,6 @@ QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()>
         if ((i & 255) == 0 && watch.due()) {
             co_await yieldSlice();
             if (!goOn()) co_return VodOrderedPtr();
-            watch.restart();
-        }
-    }
-    // The folded titles go in slices too: freeing them at once would block.
-    while (!keys.titles.empty()) {
-        keys.titles.pop_back();
-        if ((keys.titles.size() & 1023) == 0 && watch.due()) {
-            co_await yieldSlice();
             watch.restart();
         }
     }
