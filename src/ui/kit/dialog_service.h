@@ -162,6 +162,7 @@ struct Confirmation {
     QString text;
     QString confirmLabel;
     QString cancelLabel; // empty: the text of "cancel"
+    QString confirmIcon; // empty: no icon
     QString name = QStringLiteral("confirm");
     qreal width = 820;
 };
