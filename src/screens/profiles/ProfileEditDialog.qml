@@ -47,8 +47,11 @@ Column {
         height: swatchFlow.height
         Flow {
             id: swatchFlow
-            width: parent.width
-            spacing: 16
+            x: 11
+            width: parent.width - 11
+            topPadding: 11
+            bottomPadding: 11
+            spacing: 16 + 11
             Repeater {
                 model: root.draft ? root.draft.swatches : []
                 delegate: Focusable {
@@ -60,9 +63,10 @@ Column {
                     height: 64
                     revealOnFocus: false
                     onActivated: if (root.draft) root.draft.color = index
+                    // The rings stand outside the swatch, so that they show on every colour.
                     Rectangle {
                         anchors.fill: parent
-                        anchors.margins: -8
+                        anchors.margins: -11
                         radius: width / 2
                         color: "transparent"
                         visible: swatch.highlighted
@@ -71,10 +75,17 @@ Column {
                     }
                     Rectangle {
                         anchors.fill: parent
+                        anchors.margins: -5
+                        radius: width / 2
+                        color: "transparent"
+                        visible: root.draft && root.draft.color === swatch.index
+                        border.width: 3
+                        border.color: Theme.text
+                    }
+                    Rectangle {
+                        anchors.fill: parent
                         radius: width / 2
                         color: swatch.modelData
-                        border.width: root.draft && root.draft.color === swatch.index ? 3 : 0
-                        border.color: Theme.text
                     }
                 }
             }

@@ -56,7 +56,7 @@ SettingsScroll {
     Item { width: 1; height: 24 }
     SettingsText {
         visible: panel.state.partnerLine !== ""
-        top: 0
+        gap: 0
         text: panel.state.partnerLine
     }
     Item { width: 1; height: 20; visible: panel.state.partnerLine !== "" }

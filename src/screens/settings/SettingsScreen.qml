@@ -301,7 +301,7 @@ Item {
                 onActivated: own.toggleGrouping()
             }
             SettingsText {
-                top: 24
+                gap: 24
                 text: own.groupingFocused ? Tr.group_qualities_panel : Tr.stream_format_panel
             }
         }

@@ -5,13 +5,13 @@ import Quno.Kit
 Item {
     id: root
     property alias text: label.text
-    property real top: 20
+    property real gap: 20
     width: parent ? parent.width : label.implicitWidth
-    implicitHeight: top + label.height
+    implicitHeight: gap + label.height
 
     Text {
         id: label
-        y: root.top
+        y: root.gap
         width: root.width
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap

@@ -26,6 +26,18 @@ constexpr SettingsState::Item kAll[] = {
     SettingsState::hideSeries, SettingsState::live, SettingsState::video, SettingsState::history,
     SettingsState::refresh, SettingsState::lists_, SettingsState::account, SettingsState::profiles};
 
+// The screen's yes/no question, from text keys: Cancel first, the action's
+// button with its icon; only yes goes on.
+QCoro::Task<bool> confirmByKeys(QString name, QString title, QString text, QString yes, QString icon = {}) {
+    Confirmation question;
+    question.name = std::move(name);
+    question.title = ::tr(title);
+    question.text = ::tr(text);
+    question.confirmLabel = ::tr(yes);
+    question.confirmIcon = std::move(icon);
+    co_return co_await askConfirm(std::move(question));
+}
+
 QString orDash(const QString &text) { return text.isEmpty() ? QStringLiteral("—") : text; }
 
 // The categories of a kind in catalogue order (none while that part is missing).
@@ -464,12 +476,8 @@ QCoro::Task<> SettingsState::runForgotPin() {
     auto alive = m_alive;
     QPointer<AppSession> s = session();
     if (!s) co_return;
-    Confirmation question;
-    question.name = QStringLiteral("forgot_pin");
-    question.title = ::tr(QStringLiteral("forgot_pin"));
-    question.text = ::tr(QStringLiteral("forgot_pin_ask"));
-    question.confirmLabel = ::tr(QStringLiteral("forgot_pin_confirm"));
-    const bool yes = co_await askConfirm(std::move(question));
+    const bool yes = co_await confirmByKeys(QStringLiteral("forgot_pin"), QStringLiteral("forgot_pin"),
+                                            QStringLiteral("forgot_pin_ask"), QStringLiteral("forgot_pin_confirm"));
     // Once confirmed the reset happens even when the screen has gone meanwhile.
     if (!yes || !s) co_return;
     co_await s->prefs().setParentalPin(QString::fromLatin1(kDefaultPin));
@@ -515,13 +523,9 @@ QCoro::Task<> SettingsState::runLogout() {
     auto alive = m_alive;
     QPointer<AppSession> s = session();
     if (!s) co_return;
-    Confirmation question;
-    question.name = QStringLiteral("logout");
-    question.title = ::tr(QStringLiteral("logout_title"));
-    question.text = ::tr(QStringLiteral("logout_text"));
-    question.confirmLabel = ::tr(QStringLiteral("logout"));
-    question.confirmIcon = QStringLiteral("logout");
-    const bool yes = co_await askConfirm(std::move(question));
+    const bool yes = co_await confirmByKeys(QStringLiteral("logout"), QStringLiteral("logout_title"),
+                                            QStringLiteral("logout_text"), QStringLiteral("logout"),
+                                            QStringLiteral("logout"));
     if (!yes || !*alive || !s || m_loggingOut) co_return;
     m_loggingOut = true;
     m_accountNote.clear();
@@ -540,13 +544,9 @@ QCoro::Task<> SettingsState::runRemoveList() {
     auto alive = m_alive;
     QPointer<AppSession> s = session();
     if (!s) co_return;
-    Confirmation question;
-    question.name = QStringLiteral("remove_list");
-    question.title = ::tr(QStringLiteral("remove_title"));
-    question.text = ::tr(QStringLiteral("remove_text"));
-    question.confirmLabel = ::tr(QStringLiteral("remove_confirm"));
-    question.confirmIcon = QStringLiteral("trash");
-    const bool yes = co_await askConfirm(std::move(question));
+    const bool yes = co_await confirmByKeys(QStringLiteral("remove_list"), QStringLiteral("remove_title"),
+                                            QStringLiteral("remove_text"), QStringLiteral("remove_confirm"),
+                                            QStringLiteral("trash"));
     if (!yes || !*alive || !s || m_removing) co_return;
     m_removing = true;
     m_accountNote.clear();
