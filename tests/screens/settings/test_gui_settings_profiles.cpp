@@ -149,7 +149,7 @@ private slots:
         back(w);
         QCOMPARE(root.screenKey(), QString("profiles"));
         QVERIFY(until([&] { return findChild("perfis-titulo") &&
-                                   findChild("perfis-titulo")->property("text").toString() == "Who's watching?"; }));
+                                   findChild("perfis-titulo")->property("text").toString() == ::tr("fl_quno_who"); }));
         // Choose "main".
         key(w, Qt::Key_Up);
         QVERIFY(focusedName(w).startsWith("perfil-"));
@@ -295,9 +295,15 @@ private slots:
     }
 
 private:
-    QQuickItem *findChild(const QString &name) {
-        return m_app->window().contentItem()->findChild<QQuickItem *>(name);
+    // The first visible item of that name, through the visual tree.
+    static QQuickItem *findIn(QQuickItem *item, const QString &name) {
+        if (!item || !item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findIn(child, name)) return found;
+        return nullptr;
     }
+    QQuickItem *findChild(const QString &name) { return findIn(m_app->window().contentItem(), name); }
 };
 
 QTEST_MAIN(TestGuiSettingsProfiles)
