@@ -21,7 +21,8 @@ Item {
     readonly property real menuTop: phone ? 146 : tall ? 270 : 210
     readonly property real menuWidth: phone ? width - 32 : wide ? Math.max(420, Math.min(600, 0.31 * width)) : width - 148
     readonly property real panelLeft: wide ? margin + menuWidth + 48 : margin
-    readonly property real panelTop: phone ? 146 : wide ? (tall ? 160 : 120) : 210
+    // Narrow, the panel starts where the menu does: a tall heading reaches below 210.
+    readonly property real panelTop: phone ? 146 : wide ? (tall ? 160 : 120) : menuTop
     readonly property real panelRight: phone ? 16 : wide ? 72 : 48
     readonly property real panelBottom: tall ? 96 : 40
 

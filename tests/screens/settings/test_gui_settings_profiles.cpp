@@ -294,6 +294,37 @@ private slots:
         QVERIFY(until([&] { return m_app->window().routes()->depth() == 1; }));
     }
 
+    // A narrow body shows the menu or the open panel, with a back button over the panel.
+    void narrowLayoutShowsOneSide() {
+        QQuickWindow &w = m_app->window();
+        w.resize(700, 1080);  // a logical body of 1400 wide
+        QTest::qWait(500);
+        goSection(findChild("perfil-cabecalho"), Section::home, Section::settings);
+        QVERIFY(until([&] { return top() && top()->name() == "settings"; }));
+        QVERIFY(until([&] { return focusedName(w) == "set-language"; }));
+        QVERIFY(!findChild("ajustes-voltar"));
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return focusedName(w) == "panel-first"; }));
+        QVERIFY(!findChild("settings-menu"));
+        QQuickItem *backButton = findChild("ajustes-voltar");
+        QVERIFY(backButton);
+        QCOMPARE(backButton->property("label").toString(), QString("Back"));
+        shot("narrow-panel");
+        back(w);
+        QVERIFY(until([&] { return focusedName(w) == "set-language"; }));
+        QVERIFY(findChild("settings-menu"));
+        // The back button does the same.
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return focusedName(w) == "panel-first"; }));
+        QVERIFY(moveTo(w, Qt::Key_Up, "ajustes-voltar", 2));
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return focusedName(w) == "set-language"; }));
+        shot("narrow-menu");
+        back(w);
+        QVERIFY(until([&] { return m_app->window().routes()->depth() == 1; }));
+        w.resize(1920, 1080);
+    }
+
 private:
     // The first visible item of that name, through the visual tree.
     static QQuickItem *findIn(QQuickItem *item, const QString &name) {
