@@ -11,7 +11,7 @@ Item {
 
     HistoryPanelState {
         id: own
-        onRemoved: allFilter.forceActiveFocus()
+        onRemoved: if (panel.allFilter) panel.allFilter.forceActiveFocus()
     }
 
     Flickable {
@@ -43,7 +43,7 @@ Item {
                         primary: own.filter === modelData
                         buttonHeight: 64
                         onPressed: own.filter = modelData
-                        Component.onCompleted: if (index === 0) allFilter = this
+                        Component.onCompleted: if (index === 0) panel.allFilter = this
                     }
                 }
             }

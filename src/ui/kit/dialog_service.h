@@ -162,9 +162,9 @@ struct Confirmation {
     QString text;
     QString confirmLabel;
     QString cancelLabel; // empty: the text of "cancel"
-    QString confirmIcon; // empty: no icon
     QString name = QStringLiteral("confirm");
     qreal width = 820;
+    QString confirmIcon; // empty: no icon
 };
 QCoro::Task<bool> askConfirm(Confirmation question);
 

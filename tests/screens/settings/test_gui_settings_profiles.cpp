@@ -3,8 +3,10 @@
 // root asks who is watching (Back does not leave it), a profile is chosen,
 // the side menu opens the settings, the language changes and every screen
 // follows, a live category is hidden and leaves the live screen, the PIN is
-// changed through its three steps, and the header's profile button opens
-// the profiles screen that Back closes. Screenshots go to $QUNO_TEST_OUTPUT.
+// changed through its three steps, a history row is removed after its
+// question, the profiles screen pushed from the settings and from the
+// header's profile button closes on Back and adds a profile, and a narrow
+// body shows the menu or the panel. Screenshots go to $QUNO_TEST_OUTPUT.
 
 #include "app_screens.h"
 #include "base/app_log.h"
@@ -258,6 +260,32 @@ private slots:
         back(w);
     }
 
+    // A history row goes after its question; the focus lands on the first filter.
+    void historyRowRemoved() {
+        QQuickWindow &w = m_app->window();
+        AppSession &session = m_app->session();
+        const QString id = session.catalog()->live()->front().streamId;
+        syncWait(session.prefs().addRecentLive(id));
+        session.notify();
+        QVERIFY(moveTo(w, Qt::Key_Down, "set-history", 8));
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return focusedName(w) == "panel-first"; }));
+        QVERIFY(moveTo(w, Qt::Key_Down, "historico-live:" + id, 4));
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return top() && top()->name() == "history_remove"; }));
+        QVERIFY(until([&] { return focusedName(w) == "cancel"; }));
+        shot("history-question");
+        key(w, Qt::Key_Right);
+        QCOMPARE(focusedName(w), QString("confirm"));
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return !session.prefs().recentsLive().contains(id); }));
+        QVERIFY(until([&] { return focusedName(w) == "panel-first"; }));
+        QVERIFY(!findChild("historico-live:" + id));
+        back(w);
+        QCOMPARE(focusedName(w), QString("set-history"));
+        QVERIFY(moveTo(w, Qt::Key_Up, "set-language", 10));
+    }
+
     void otherPanels() {
         QQuickWindow &w = m_app->window();
         const QStringList rows{"set-hideMovies", "set-hideSeries", "set-live", "set-history", "set-refresh",
@@ -284,12 +312,28 @@ private slots:
         QCOMPARE(focusedName(w), QString("set-profiles"));
         back(w);
         QVERIFY(until([&] { return m_app->window().routes()->depth() == 1; }));
-        // The header's profile button.
+        // The header's profile button, and a new profile from the add tile.
         std::unique_ptr<Nav> nav(Nav::create(nullptr, nullptr));
         QVERIFY(nav->focusProfile(w.activeFocusItem()));
         QCOMPARE(focusedName(w), QString("perfil-cabecalho"));
         key(w, Qt::Key_Return);
         QVERIFY(until([&] { return top() && top()->name() == "profiles"; }));
+        QVERIFY(until([&] { return focusedName(w).startsWith("perfil-"); }));
+        QVERIFY(moveTo(w, Qt::Key_Right, "perfil-novo", 4));
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return top() && top()->name() == "profile_edit"; }));
+        QVERIFY2(until([&] { return focusInside(w, "perfil-nome"); }), qPrintable(focusedName(w)));
+        for (char c : std::string("Caio")) QTest::keyClick(&w, c);
+        for (int i = 0; i < 6 && focusedName(w) != "perfil-salvar"; ++i)
+            key(w, focusedName(w) == "perfil-voltar" ? Qt::Key_Left : Qt::Key_Down);
+        QCOMPARE(focusedName(w), QString("perfil-salvar"));
+        shot("profile-new");
+        key(w, Qt::Key_Return);
+        QVERIFY(until([&] { return m_app->session().prefs().profiles().size() == 3; }));
+        const Profile caio = m_app->session().prefs().profiles().at(2);
+        QCOMPARE(caio.name, QString("Caio"));
+        QCOMPARE(caio.color, 2);
+        QVERIFY(until([&] { return focusedName(w) == "perfil-" + caio.id; }));
         back(w);
         QVERIFY(until([&] { return m_app->window().routes()->depth() == 1; }));
     }
