@@ -21,4 +21,11 @@ set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/session/update_settings.cpp
   TARGET_DIRECTORY quno_session
   PROPERTIES COMPILE_DEFINITIONS
-  "QUNO_APP_VERSION=\"${QUNO_APP_VERSION}\";QUNO_UPDATE_CHANNEL=\"${QUNO_UPDATE_CHANNEL}\";QUNO_UPDATES_ENABLED=${_quno_updates_on};QUNO_UPDATES_PERIODIC=${_quno_updates_periodic}")
+  "QUNO_UPDATE_CHANNEL=\"${QUNO_UPDATE_CHANNEL}\";QUNO_UPDATES_ENABLED=${_quno_updates_on};QUNO_UPDATES_PERIODIC=${_quno_updates_periodic}")
+
+# The version alone, for everything below the session (the panel's requests
+# and the account panel read it there).
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/src/base/app_version.cpp
+  TARGET_DIRECTORY quno_base
+  PROPERTIES COMPILE_DEFINITIONS "QUNO_APP_VERSION=\"${QUNO_APP_VERSION}\"")

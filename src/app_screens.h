@@ -10,7 +10,9 @@
 #include "screens/mylist/my_list_screen.h"
 #include "screens/series/series_details_screen.h"
 #include "screens/playback/player_screen.h"
+#include "screens/profiles/profiles_screen.h"
 #include "screens/search/search_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/vod/vod_screen.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
@@ -34,6 +36,8 @@ inline void registerAppScreens(AppSession &session) {
     installSearchScreen(session);
     installMyListScreen(session);
     installVodScreens();
+    installProfilesScreen();
+    installSettingsScreen(session);
 }
 
 inline void wireRunningApp(RunningApp &app) {

@@ -1,6 +1,7 @@
 #include "panel/panel_client.h"
 
 #include "base/http.h"
+#include "base/app_version.h"
 #include "base/json_guard.h"
 
 #include <QPointer>
@@ -74,7 +75,7 @@ ordered_json PanelClient::requestBody(const ordered_json &extra) const {
     ordered_json body = ordered_json::object();
     body["mac_address"] = m_identity ? m_identity->macAddress().toStdString() : std::string();
     body["app_type"] = m_identity ? m_identity->appType().toStdString() : std::string();
-    body["version"] = "1.0.0";
+    body["version"] = appVersion().toStdString();
     if (extra.is_object())
         for (const auto &[k, v] : extra.items()) body[k] = v;
     if (m_identity) {

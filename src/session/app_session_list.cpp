@@ -122,6 +122,10 @@ QCoro::Task<> AppSession::openList(PanelList list, bool demo) {
     m_currentList = list;
     m_demo = demo;
     m_steps.clear();
+    // The client of the list open before is not this list's: a sign-out or
+    // removal after a failed opening must not delete that list's cache.
+    m_client.reset();
+    m_auth.reset();
     setPhase(Phase::boot);
 
     const auto login = XtreamLogin::fromUrl(list.url);

@@ -16,7 +16,6 @@ Overrides &overrides() {
 }
 } // namespace
 
-QString appVersion() { return QStringLiteral(QUNO_APP_VERSION); }
 QString updateProduct() { return QStringLiteral("quno"); }
 QString updateChannel() { return overrides().channel.value_or(QStringLiteral(QUNO_UPDATE_CHANNEL)); }
 bool updatesEnabled() { return overrides().enabled.value_or(QUNO_UPDATES_ENABLED != 0); }

@@ -3,12 +3,13 @@
 // build has no update channel and updates switched off; the check and download
 // still work for a build that sets them.
 
+#include "base/app_version.h"
+
 #include <QString>
 
 #include <optional>
 
-// The app's own version, to which offers are compared.
-QString appVersion();
+// appVersion() is the app's own version, to which offers are compared.
 // The product the app's update files belong to.
 QString updateProduct();
 // The update channel; empty: no update is ever checked for.

@@ -2,6 +2,8 @@
 // changing, removing, part retry and the grouped live catalogue.
 
 #include "session_fixture.h"
+#include "base/background.h"
+#include "provider/catalog_cache.h"
 
 #include <QDir>
 #include <QtTest>
@@ -306,6 +308,42 @@ private slots:
         QCOMPARE(s.client()->base(), fx.provider.baseUrl());
         QCOMPARE(fx.provider.count(""), before + 1);
         QCOMPARE(other.count("get_live_streams"), 0);
+    }
+
+    // A failed opening leaves no provider client behind: signing out or
+    // removing the list then leaves the cache of the list open before alone.
+    void leavingAfterAFailedOpeningKeepsThePreviousCache_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("sign out") << true;
+        QTest::newRow("remove list") << false;
+    }
+    void leavingAfterAFailedOpeningKeepsThePreviousCache() {
+        QFETCH(bool, signOut);
+        SessionFixture fx;
+        ProviderPeer other;
+        other.start();
+        other.setAuth(PeerAuth::refused);
+        const ordered_json a = listJson("1", fx.listUrl(), "A");
+        const ordered_json b = listJson("2", other.listUrl(), "B");
+        fx.answerLists(deviceData({a, b}));
+        fx.panel.script(0, signOut ? "/partner_logout" : "/playlist_remove",
+                        PanelScript::reply(success(deviceData({}, false))));
+        AppSession &s = fx.make();
+        fx.startSettled();
+        fx.settleBackground();
+        const QString cacheA = CatalogCache::folderFor(fx.dir.path() + "/lists",
+                                                       ListSync::listKey(*XtreamLogin::fromUrl(fx.listUrl())));
+        QVERIFY(QDir(cacheA).exists());
+
+        fx.finish(s.changeList(*PanelList::fromJson(b)));
+        QCOMPARE(s.phase(), Phase::listIssue);
+        QVERIFY(!s.client());
+        const auto answer = signOut ? fx.finish(s.logoutPartner()) : fx.finish(s.removeList());
+        QCOMPARE(answer, std::nullopt);
+        QCOMPARE(s.phase(), Phase::entry);
+        // The background runner takes one job at a time: a drop queued before ends before this one.
+        QVERIFY(fx.finish(runInBackground([] { return true; })));
+        QVERIFY(QDir(cacheA).exists());
     }
 
     void removeListAnswers_data() {

@@ -11,6 +11,7 @@ Column {
     property string text: ""
     property string confirmLabel: ""
     property string cancelLabel: ""
+    property string confirmIcon: ""
     readonly property bool phone: PhonePortrait.active
 
     spacing: 0
@@ -50,6 +51,7 @@ Column {
         V2Button {
             objectName: "confirm"
             label: root.confirmLabel
+            icon: root.confirmIcon
             onPressed: if (root.dialog) root.dialog.close(true)
         }
     }

@@ -133,6 +133,7 @@ QCoro::Task<bool> askConfirm(Confirmation question) {
         {QStringLiteral("title"), question.title},
         {QStringLiteral("text"), question.text},
         {QStringLiteral("confirmLabel"), question.confirmLabel},
+        {QStringLiteral("confirmIcon"), question.confirmIcon},
         {QStringLiteral("cancelLabel"), question.cancelLabel.isEmpty() ? ::tr(QStringLiteral("cancel")) : question.cancelLabel},
     };
     const QVariant answer = co_await showV2Dialog(std::move(request));

@@ -164,6 +164,7 @@ struct Confirmation {
     QString cancelLabel; // empty: the text of "cancel"
     QString name = QStringLiteral("confirm");
     qreal width = 820;
+    QString confirmIcon; // empty: no icon
 };
 QCoro::Task<bool> askConfirm(Confirmation question);
 

@@ -86,7 +86,11 @@ QUrl RootState::screenSource() const {
 }
 
 QVariantMap RootState::screenProperties() const {
-    if (screenSource() != kPlaceholder) return {};
+    if (screenSource() != kPlaceholder) {
+        // The chooser hands its choice back here.
+        if (m_key == u"profiles") return {{"rootState", QVariant::fromValue(const_cast<RootState *>(this))}};
+        return {};
+    }
     QVariantMap fields;
     if (m_key.startsWith(u"issue-")) fields.insert(QStringLiteral("phase"), m_key.mid(6));
     return {{"screenName", screenNameOf(m_key)},
