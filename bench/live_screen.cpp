@@ -9,6 +9,7 @@
 // Run under a display (xvfb-run -a bench_live_screen).
 
 #include "base/tasks.h"
+#include "bench_support.h"
 #include "live/live_build.h"
 #include "player/native_player.h"
 #include "player/playback.h"
@@ -42,14 +43,10 @@
 #include <clocale>
 #include <cstdio>
 
+using bench_support::median;
+
 namespace {
 constexpr int kGiveUpMs = 20000;
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void spinUntil(const std::function<bool()> &done, int ms) {
     QElapsedTimer t;

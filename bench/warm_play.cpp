@@ -45,14 +45,10 @@
 using nlohmann::ordered_json;
 using bench_support::spinUntil;
 
+using bench_support::median;
+
 namespace {
 constexpr int kGiveUpMs = 20000;
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void pause(int ms) { spinUntil([] { return false; }, ms); }
 
