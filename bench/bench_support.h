@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,13 @@ inline void figure(const char *name, double value, const char *unit) {
 [[noreturn]] inline void fail(const char *bench, const char *what) {
     std::fprintf(stderr, "bench %s: %s\n", bench, what);
     std::exit(1);
+}
+
+// The middle of the runs; -1 when there were none.
+inline double median(QList<double> v) {
+    if (v.isEmpty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // Runs the loop until `done` or `limitMs` have passed.

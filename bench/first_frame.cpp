@@ -15,6 +15,7 @@
 // Run under a display (xvfb-run -a bench_first_frame).
 
 #include "base/tasks.h"
+#include "bench_support.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
 #include "player/native_player.h"
@@ -41,15 +42,11 @@
 #include <clocale>
 #include <cstdio>
 
+using bench_support::median;
+
 namespace {
 constexpr int kRuns = 9;
 constexpr int kGiveUpMs = 20000;
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void spinUntil(const std::function<bool()> &done, int ms) {
     QElapsedTimer t;

@@ -9,6 +9,7 @@
 // Run under a display (xvfb-run -a bench_live_screen).
 
 #include "base/tasks.h"
+#include "bench_support.h"
 #include "live/live_build.h"
 #include "player/native_player.h"
 #include "player/playback.h"
@@ -37,17 +38,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <clocale>
 #include <cstdio>
 
+using bench_support::median;
+
 namespace {
 constexpr int kGiveUpMs = 20000;
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void spinUntil(const std::function<bool()> &done, int ms) {
     QElapsedTimer t;
@@ -65,6 +64,54 @@ std::shared_ptr<Player> silentPlayer() {
         Q_UNUSED(applied);
     }(native, nullAudio), QStringLiteral("bench"));
     return player;
+}
+
+// From `timer`'s start to the swap that shows the first frame of what `player`
+// opens now. That frame is the one the engine reports as "first video frame after
+// restart shown" (said while our render thread takes it, read here a little
+// later): the first swap carrying a new frame from shortly before the line came.
+// The old address's frames stop well before (its end, the new open and the first
+// decode come between). A line read late only makes the figure longer.
+double restartSwap(QQuickWindow *window, const std::shared_ptr<Player> &player, const std::shared_ptr<RenderBridge> &bridge,
+                   QElapsedTimer &timer) {
+    constexpr double kLineLagMs = 20;
+    auto swaps = std::make_shared<std::vector<double>>();
+    auto mutex = std::make_shared<std::mutex>();
+    auto last = std::make_shared<quint64>(bridge->frames.load());
+    QObject guard;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &guard,
+        [swaps, mutex, last, bridge, &timer] {
+            const quint64 f = bridge->frames.load();
+            if (f == *last) return;
+            *last = f;
+            std::lock_guard g(*mutex);
+            swaps->push_back(timer.nsecsElapsed() / 1e6);
+        },
+        Qt::DirectConnection);
+    double line = -1;
+    QObject::connect(player->stream(), &PlayerStream::log, &guard, [&](const QString &text) {
+        if (line < 0 && text.contains(QLatin1String("first video frame after restart shown"))) line = timer.nsecsElapsed() / 1e6;
+    });
+    double shown = -1;
+    spinUntil([&] {
+        if (line < 0) return false;
+        std::lock_guard g(*mutex);
+        for (double at : *swaps)
+            if (at >= line - kLineLagMs) {
+                shown = at;
+                return true;
+            }
+        return false;
+    }, kGiveUpMs);
+    QObject::disconnect(window, &QQuickWindow::frameSwapped, &guard, nullptr);
+    return shown;
+}
+
+// The engine's lines at the level that reports the first frame, or back to errors only.
+void verboseLog(const std::shared_ptr<Player> &player, bool on) {
+    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
+    native->engine().requestLogMessages(on ? QStringLiteral("v") : NativePlayerConfig().logLevel);
 }
 
 // The first swap after `ready` holds and the output has drawn a frame more than `after`.
@@ -109,15 +156,14 @@ double engineAlone(QunoVideo *view, const QString &url, double *reopenMs = nullp
     // The same player opening another address while it plays, as a zap does.
     if (reopenMs) {
         spinUntil([] { return false; }, 300);
+        verboseLog(player, true);
         QElapsedTimer again;
         again.start();
         Media next;
         next.uri = url + QStringLiteral("?again");
         runDetached(player->open(next), QStringLiteral("bench"));
-        const quint64 before = output->framesRendered();
-        Q_UNUSED(before);
-        *reopenMs = swapAfter(view->window(), [&] { return output.get(); },
-                              [&] { return player->state().positionMs > 0 && player->state().playlist.medias.value(0).uri == next.uri; }, again);
+        *reopenMs = restartSwap(view->window(), player, output->bridge(), again);
+        verboseLog(player, false);
     }
     view->setController(nullptr);
     view->setVisible(false);
@@ -253,11 +299,17 @@ int main(int argc, char **argv) {
         window.resize(640, 360);
         spinUntil([] { return false; }, 300);
         const QString before = state->group() ? state->group()->key : QString();
-        state->onKey(Qt::Key_ChannelUp);
-        spinUntil([&] { return state->group() && state->group()->key != before; }, kGiveUpMs);
+        verboseLog(state->player(), true);
+        // Timed from the tune, which comes at the end of the zap delay.
         QElapsedTimer zapTimer;
-        zapTimer.start();
-        zaps << swapAfter(&window, [&] { return state->videoOutput(); }, [&] { return state->playing(); }, zapTimer);
+        QObject tuned;
+        QObject::connect(state.get(), &LiveScreenState::changed, &tuned, [&] {
+            if (!zapTimer.isValid() && state->group() && state->group()->key != before) zapTimer.start();
+        });
+        state->onKey(Qt::Key_ChannelUp);
+        spinUntil([&] { return zapTimer.isValid(); }, kGiveUpMs);
+        zaps << restartSwap(&window, state->player(), state->videoOutput()->bridge(), zapTimer);
+        verboseLog(state->player(), false);
 
         // Scroll: Down held through 500 rows, one key per frame.
         window.resize(1920, 1080);

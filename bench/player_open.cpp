@@ -8,6 +8,7 @@
 // Run under a display (xvfb-run -a bench_player_open).
 
 #include "base/tasks.h"
+#include "bench_support.h"
 #include "player/native_player.h"
 #include "player/playback.h"
 #include "player/player.h"
@@ -30,14 +31,10 @@
 #include <clocale>
 #include <cstdio>
 
+using bench_support::median;
+
 namespace {
 constexpr int kGiveUpMs = 20000;
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void spinUntil(const std::function<bool()> &done, int ms) {
     QElapsedTimer t;

@@ -1,5 +1,6 @@
 #include "player/playback.h"
 
+#include "player/mpv_engine.h"
 #include "player/native_player.h"
 
 #include <QVariantList>
@@ -20,6 +21,19 @@ QList<std::pair<QString, QString>> outputProperties(const PlaybackTuning &t) {
     // The view sizes and places the picture itself (fit); the engine fills what it is given.
     props.append(std::make_pair(QStringLiteral("keepaspect"), QStringLiteral("no")));
     return props;
+}
+// Whether the linked libmpv decodes H.264: its decoder list does not change while
+// the app runs, so it is read from the first engine only. Other engines (the
+// tests' stand-ins) are asked every time.
+std::optional<bool> &libraryHasH264() {
+    static std::optional<bool> known;
+    return known;
+}
+bool hasH264(const QList<std::optional<QVariant>> &read) {
+    if (read.isEmpty() || !read.first()) return false;
+    for (const QVariant &d : read.first()->toList())
+        if (d.toMap().value("codec").toString() == QLatin1String("h264")) return true;
+    return false;
 }
 QStringList slowCheckNames() {
     return QStringList{"hwdec-current", "frame-drop-count", "decoder-frame-drop-count", "container-fps",
@@ -43,12 +57,16 @@ QCoro::Task<> applyMpv(std::shared_ptr<Player> player, PlaybackTuning tuning) {
 QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player> player, PlaybackTuning tuning) {
     auto native = nativeOf(player);
     if (!native) throw PlayerError(QStringLiteral("[VideoOutput] needs the libmpv back end"));
-    const QStringList names = decoderListName();
-    const auto read = co_await native->readProperties(names);
+    const bool library = dynamic_cast<MpvEngine *>(&native->engine()) != nullptr;
     bool h264 = false;
-    if (!read.isEmpty() && read.first())
-        for (const QVariant &d : read.first()->toList())
-            if (d.toMap().value("codec").toString() == QLatin1String("h264")) h264 = true;
+    if (library && libraryHasH264()) {
+        h264 = *libraryHasH264();
+    } else {
+        const QStringList names = decoderListName();
+        const auto read = co_await native->readProperties(names);
+        h264 = hasH264(read);
+        if (library) libraryHasH264() = h264;
+    }
     if (!h264) throw PlayerError(QStringLiteral("[VideoOutput] the engine has no H.264 decoder"));
 
     const QList<std::pair<QString, QString>> props = outputProperties(tuning);

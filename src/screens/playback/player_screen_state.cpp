@@ -138,10 +138,8 @@ void PlayerScreenState::setUp() {
     m_subs << connect(s, &PlayerStream::completed, this, &PlayerScreenState::onCompleted);
 
     m_saveTimer = Clock::get().repeating(kSaveEveryMs, [this] { save(); }, this);
-    QPointer<PlayerScreenState> self(this);
-    Clock::get().afterNextFrame([self] {
-        if (self && !self->m_gone) runDetached(self->start(), kPlace);
-    }, this);
+    // Not after the page's first frame: the stream opens while the page is drawn.
+    runDetached(start(), kPlace);
 }
 
 void PlayerScreenState::dispose() {

@@ -219,6 +219,41 @@ private slots:
         QVERIFY(!r.stoppedBeforeStatus.contains(false));
     }
 
+    // The stream opens while the page is still being built and drawn: nothing
+    // waits for its first frame, neither the open nor the resume prompt.
+    void opensBeforeTheFirstFrame() {
+        const auto envOf = [](Rig &r) {
+            PlayerScreenEnv env;
+            env.prefs = r.prefs.get();
+            env.log = &r.log;
+            env.online = [&r] { return r.probe(); };
+            env.followApplication = false;
+            return env;
+        };
+        {
+            Rig r;
+            r.s = std::make_unique<PlayerScreenState>(movie(), envOf(r));
+            r.s->setUp();
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            r.watchLoads();
+            QCOMPARE(r.openArgs.size(), 1);
+        }
+        {
+            Rig r;
+            syncWait(r.prefs->saveHistory(WatchEntry{QStringLiteral("movie"), QStringLiteral("7"), {}, QStringLiteral("Film"), {},
+                                                     {}, 60000, 600000, 0}));
+            r.s = std::make_unique<PlayerScreenState>(movie(0, true), envOf(r));
+            QSignalSpy prompt(r.s.get(), &PlayerScreenState::resumePromptRequested);
+            r.s->setUp();
+            QCoreApplication::processEvents();
+            QCOMPARE(prompt.size(), 1);
+            r.s->answerResume(0);
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            r.watchLoads();
+            QCOMPARE(r.openArgs.size(), 1);
+        }
+    }
+
     // An error report before playback gives up 4 s later unless it starts meanwhile.
     void errorGrace() {
         Rig r;
