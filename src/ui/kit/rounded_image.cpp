@@ -1,10 +1,67 @@
 #include "ui/kit/rounded_image.h"
 
+#include <QImage>
+#include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGTextureMaterial>
 #include <QSGTextureProvider>
 
 #include <cmath>
+#include <memory>
+
+namespace {
+
+// The source Image replaces and frees its texture during its own sync, which
+// can come after ours in the same frame: a texture kept from our last sync
+// may be gone by the time the frame is drawn. So the texture is read from the
+// provider again on the render thread just before each frame is drawn, and a
+// blank one stands in while the provider has none.
+class RoundedImageNode : public QSGGeometryNode {
+public:
+    explicit RoundedImageNode(QQuickWindow *window) {
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(geometry);
+        setFlag(QSGNode::OwnsGeometry);
+        setMaterial(&m_material);
+        setFlag(QSGNode::UsePreprocess);
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        m_blank.reset(window->createTextureFromImage(blank));
+        m_material.setTexture(m_blank.get());
+        m_material.setFiltering(QSGTexture::Linear);
+        m_material.setHorizontalWrapMode(QSGTexture::ClampToEdge);
+        m_material.setVerticalWrapMode(QSGTexture::ClampToEdge);
+    }
+
+    // Called at sync, with the texture the geometry below is laid out for.
+    void setSource(QSGTextureProvider *provider, QSGTexture *texture) {
+        m_provider = provider;
+        m_builtFor = texture;
+        m_material.setTexture(texture);
+    }
+
+    void preprocess() override {
+        QSGTexture *now = m_provider ? m_provider->texture() : nullptr;
+        if (now == m_builtFor) return;
+        // Drawn with nothing until the next sync lays the new picture out.
+        m_material.setTexture(now ? now : m_blank.get());
+        m_builtFor = now;
+        if (geometry()->vertexCount() > 0) {
+            geometry()->allocate(0);
+            markDirty(QSGNode::DirtyGeometry);
+        }
+        markDirty(QSGNode::DirtyMaterial);
+    }
+
+private:
+    QSGTextureMaterial m_material;
+    std::unique_ptr<QSGTexture> m_blank;
+    QPointer<QSGTextureProvider> m_provider;
+    QSGTexture *m_builtFor = nullptr;
+};
+
+} // namespace
 
 RoundedImage::RoundedImage(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
@@ -70,7 +127,7 @@ RoundedImage::Placement RoundedImage::place(QSizeF box, QSizeF picture, bool cov
 }
 
 QSGNode *RoundedImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
-    auto *node = static_cast<QSGGeometryNode *>(old);
+    auto *node = old;
     if (!m_source || !m_source->isTextureProvider()) {
         delete node;
         return nullptr;
@@ -86,20 +143,9 @@ QSGNode *RoundedImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         return nullptr;
     }
 
-    if (!node) {
-        node = new QSGGeometryNode;
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setFlag(QSGNode::OwnsGeometry);
-        node->setMaterial(new QSGTextureMaterial);
-        node->setFlag(QSGNode::OwnsMaterial);
-    }
-    auto *material = static_cast<QSGTextureMaterial *>(node->material());
-    material->setTexture(texture);
-    material->setFiltering(QSGTexture::Linear);
-    material->setHorizontalWrapMode(QSGTexture::ClampToEdge);
-    material->setVerticalWrapMode(QSGTexture::ClampToEdge);
+    auto *own = static_cast<RoundedImageNode *>(node);
+    if (!own) node = own = new RoundedImageNode(window());
+    own->setSource(m_provider, texture);
 
     const Placement p = place(size(), texture->textureSize(), m_cover, Qt::Alignment(m_alignment));
     const QRectF t = p.target;
@@ -124,7 +170,7 @@ QSGNode *RoundedImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         return QPointF(sub.left() + u * sub.width(), sub.top() + v * sub.height());
     };
 
-    QSGGeometry *g = node->geometry();
+    QSGGeometry *g = own->geometry();
     const int n = int(outline.size());
     g->allocate(n * 3);
     auto *v = g->vertexDataAsTexturedPoint2D();
@@ -136,6 +182,6 @@ QSGNode *RoundedImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             (v++)->set(float(pt.x()), float(pt.y()), float(tc.x()), float(tc.y()));
         }
     }
-    node->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+    own->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
     return node;
 }
