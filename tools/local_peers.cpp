@@ -8,6 +8,7 @@
 
 #include "support/catalog_gen.h"
 #include "support/http_server.h"
+#include "support/panel_front.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 
@@ -25,8 +26,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -141,45 +140,6 @@ QByteArray picture(const QString &path) {
     img.save(&buffer, path.endsWith(u".png") ? "PNG" : "JPG", 85);
     return bytes;
 }
-
-// The panel's own port: the app tries https before http on the same address,
-// and a TLS hello to a plain server would wait for a request that never
-// comes. This front closes such connections at once and hands plain ones to
-// the panel peer.
-class PanelFront : public QObject {
-public:
-    explicit PanelFront(quint16 target) : m_target(target) {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *in = m_server.nextPendingConnection()) accept(in);
-        });
-    }
-    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
-
-private:
-    void accept(QTcpSocket *in) {
-        auto *out = new QTcpSocket(in);
-        auto started = std::make_shared<bool>(false);
-        connect(in, &QTcpSocket::readyRead, in, [in, out, started, this] {
-            if (!*started) {
-                if (in->peek(1) == QByteArray(1, '\x16')) {  // a TLS record: not served here
-                    in->abort();
-                    in->deleteLater();
-                    return;
-                }
-                *started = true;
-                out->connectToHost(QHostAddress::LocalHost, m_target);
-            }
-            if (out->state() == QAbstractSocket::ConnectedState) out->write(in->readAll());
-        });
-        connect(out, &QTcpSocket::connected, in, [in, out] { out->write(in->readAll()); });
-        connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
-        connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
-        connect(in, &QTcpSocket::disconnected, in, [in] { in->deleteLater(); });
-    }
-
-    QTcpServer m_server;
-    quint16 m_target;
-};
 
 } // namespace
 
