@@ -31,8 +31,8 @@ inline double percentile(QList<double> v, double p) {
     return v[std::min<qsizetype>(v.size() - 1, qsizetype(v.size() * p))];
 }
 
-// Presses `key` `presses` times on the focused item, one press per swapped
-// frame, as a held key on a remote does; the times between swaps.
+// Presses `key` `presses` times, one press per swapped frame, as a held key
+// on a remote does, through the window's own key path; the times between swaps.
 inline QList<double> heldKeyFrames(QQuickWindow &window, Qt::Key key, int presses) {
     QList<double> frames;
     QElapsedTimer clock;
@@ -47,7 +47,7 @@ inline QList<double> heldKeyFrames(QQuickWindow &window, Qt::Key key, int presse
     });
     while (sent < presses) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
-        if (QQuickItem *f = window.activeFocusItem()) QCoreApplication::sendEvent(f, &press);
+        QCoreApplication::sendEvent(&window, &press);
         ++sent;
         const qint64 was = last;
         bench_support::spinUntil([&] { return last != was; }, 200);
@@ -135,33 +135,54 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Pictures for any address, one per kind and colour, made once: logos (paths
-// with /live/), backdrops (w1280, or names starting with b or v) and posters.
-// Served from their own thread, as a separate server would send them.
-class PictureServer {
+// A peer made, used and destroyed on its own thread, as another process
+// would serve: its replies don't wait on the app's main loop.
+template <typename Peer>
+class ThreadedPeer {
 public:
-    PictureServer() {
+    ThreadedPeer() {
         m_thread.start();
         m_place.moveToThread(&m_thread);
     }
-    ~PictureServer() {
-        QMetaObject::invokeMethod(&m_place, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+    ~ThreadedPeer() {
+        run([this] { m_peer.reset(); });
         m_thread.quit();
         m_thread.wait();
     }
-    bool start() {
+    // Runs `fn` there and waits for it.
+    template <typename Fn>
+    void run(Fn fn) {
+        QMetaObject::invokeMethod(&m_place, [&] { fn(); }, Qt::BlockingQueuedConnection);
+    }
+    // Makes the peer there and sets it up; what `setUp` answers.
+    template <typename Fn>
+    bool make(Fn setUp) {
         bool ok = false;
-        QMetaObject::invokeMethod(
-            &m_place,
-            [&] {
-                m_server = std::make_unique<LoopbackHttpServer>();
-                m_server->setHandler([this](const ServedRequest &req) { return picture(req.path); });
-                ok = m_server->start();
-            },
-            Qt::BlockingQueuedConnection);
+        run([&] {
+            m_peer = std::make_unique<Peer>();
+            ok = setUp(*m_peer);
+        });
         return ok;
     }
-    QString baseUrl() const { return m_server ? m_server->baseUrl() : QString(); }
+    Peer *operator->() const { return m_peer.get(); }
+
+private:
+    QThread m_thread;
+    QObject m_place;
+    std::unique_ptr<Peer> m_peer;
+};
+
+// Pictures for any address, one per kind and colour, made once: logos (paths
+// with /live/), backdrops (w1280, or names starting with b or v) and posters.
+class PictureServer {
+public:
+    bool start() {
+        return m_server.make([this](LoopbackHttpServer &server) {
+            server.setHandler([this](const ServedRequest &req) { return picture(req.path); });
+            return server.start();
+        });
+    }
+    QString baseUrl() const { return m_server->baseUrl(); }
 
 private:
     ServedReply picture(const QString &path) {
@@ -191,11 +212,9 @@ private:
         return ServedReply::text(*it, 200, png ? "image/png" : "image/jpeg");
     }
 
-    QThread m_thread;
-    QObject m_place;
-    std::unique_ptr<LoopbackHttpServer> m_server;
     QMutex m_lock;
     QHash<QString, QByteArray> m_made;
+    ThreadedPeer<LoopbackHttpServer> m_server;  // last: it goes first
 };
 
 } // namespace bench_gui

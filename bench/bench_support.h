@@ -42,7 +42,7 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
     void start() {
-        m_maxNs = 0;
+        m_maxNs = m_maxEndNs = 0;
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -54,15 +54,20 @@ public:
         return maxMs();
     }
     double maxMs() const { return double(m_maxNs) / 1e6; }
+    // When the longest block ended, in ms after start().
+    double maxEndMs() const { return double(m_maxEndNs) / 1e6; }
 
 private:
     void tick() {
         const qint64 now = m_clock.nsecsElapsed();
-        m_maxNs = std::max(m_maxNs, now - m_last);
+        if (now - m_last > m_maxNs) {
+            m_maxNs = now - m_last;
+            m_maxEndNs = now;
+        }
         m_last = now;
     }
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0, m_maxNs = 0;
+    qint64 m_last = 0, m_maxNs = 0, m_maxEndNs = 0;
 };
 } // namespace bench_support

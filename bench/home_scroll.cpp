@@ -117,6 +117,7 @@ int main(int argc, char **argv) {
             }, 10000))
             fail("the first card did not take the focus");
         blocks << meter.stop();
+        std::fprintf(stderr, "run %d: row built, longest block %.1f ms\n", run + 1, blocks.last());
         // The first pictures in.
         spinUntil([] { return false; }, 1500);
         ours << bench_gui::heldKeyFrames(window, Qt::Key_Right, kCards - 1);

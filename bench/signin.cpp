@@ -8,7 +8,9 @@
 //   signin_panel_ms         the panel exchange, up to the list starting to open
 //   signin_https_wait_ms    of that, what waited on the https attempts
 //   signin_list_ms          the provider's sign-in, the parts' download and
-//                           parsing, the cache written
+//                           parsing, until movies and series are applied
+//   signin_idle_gate_ms     of that, what the catalogue's idle gate held them
+//                           (it opens 1.2 s after the last key: the OK)
 //   signin_pause_ms         the live grouping and the fixed pause before home
 //   signin_home_draw_ms     home built until its rows are drawn
 //   signin_max_block_ms     the longest the main loop was held meanwhile
@@ -24,6 +26,8 @@
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 #include "support/sync_wait.h"
+#include "provider/idle_gate.h"
+#include "ui/kit/idle_wiring.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/root_state.h"
@@ -75,8 +79,21 @@ bool homeDrawn(QQuickItem *root) {
 }
 
 struct Steps {
-    double panel = -1, https = 0, list = -1, pause = -1, draw = -1, total = -1, block = -1;
+    double panel = -1, https = 0, list = -1, gate = 0, pause = -1, draw = -1, total = -1, block = -1;
 };
+
+// The times (ms on the bench's clock) each wait on the idle gate began and ended.
+struct GateWaits {
+    QElapsedTimer clock;
+    QList<std::pair<double, double>> spans;
+};
+
+// The app's own idle gate, timed.
+QCoro::Task<> timedGate(std::shared_ptr<IdleGate> gate, std::shared_ptr<GateWaits> waits) {
+    const double from = waits->clock.nsecsElapsed() / 1e6;
+    co_await gate->waitNoVideoKeysIdle();
+    waits->spans.append({from, waits->clock.nsecsElapsed() / 1e6});
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -89,7 +106,8 @@ int main(int argc, char **argv) {
     bench_gui::PictureServer media;
     if (!media.start()) fail("the picture server did not start");
 
-    ProviderPeer provider;
+    // The provider on its own thread, as the run command's peers are another process.
+    bench_gui::ThreadedPeer<ProviderPeer> provider;
     CatalogSizes sizes;
     sizes.live = 3200;
     sizes.liveCats = 40;
@@ -97,15 +115,19 @@ int main(int argc, char **argv) {
     sizes.vodCats = 30;
     sizes.series = 450;
     sizes.seriesCats = 18;
-    provider.useCatalog(generateCatalog(sizes));
-    provider.pointArtAt(media.baseUrl());
-    if (!provider.start()) fail("the provider did not start");
+    const GeneratedCatalog catalog = generateCatalog(sizes);
+    if (!provider.make([&](ProviderPeer &peer) {
+            peer.useCatalog(catalog);
+            peer.pointArtAt(media.baseUrl());
+            return peer.start();
+        }))
+        fail("the provider did not start");
 
     PanelPeer panel;
     if (panel.addBase(false) < 0) fail("the panel did not start");
     PanelFront front(panel.server(0).port());
     if (!front.listen()) fail("the panel front did not start");
-    const ordered_json list = {{"id", "1"}, {"url", provider.listUrl().toStdString()}, {"name", "Local list"}};
+    const ordered_json list = {{"id", "1"}, {"url", provider->listUrl().toStdString()}, {"name", "Local list"}};
     const ordered_json data = {{"device_key", "BENCH1"},
                                {"has_own_playlist", true},
                                {"urls", ordered_json::array({list})},
@@ -133,6 +155,15 @@ int main(int argc, char **argv) {
         o.listsFolder = dir.path() + "/lists";
         o.artFolder = dir.path() + "/art";
         o.windowSize = QSize(1920, 1080);
+        // The same gate as start-up installs, wired the same way, but timed.
+        auto waits = std::make_shared<GateWaits>();
+        const auto wire = o.wire;
+        o.wire = [wire, waits](RunningApp &a) {
+            if (wire) wire(a);
+            auto gate = std::shared_ptr<IdleGate>(new IdleGate, [](IdleGate *g) { g->deleteLater(); });
+            wireIdleGate(*gate);
+            a.session().listSync().setIdleGate([gate, waits] { return timedGate(gate, waits); });
+        };
         std::unique_ptr<RunningApp> running = syncWait(startApp(log, o));
         AppWindow &window = running->window();
         RootState &root = running->root();
@@ -157,6 +188,7 @@ int main(int argc, char **argv) {
         const qint64 frontStart = front.clock().nsecsElapsed();
         meter.start();
         clock.start();
+        waits->clock = clock;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &press);
@@ -174,12 +206,15 @@ int main(int argc, char **argv) {
                     break;
                 }
         }
+        // The longest wait on the gate that ended within the list step.
+        for (const auto &[from, to] : waits->spans)
+            if (to >= st.panel && to <= st.list + 1) st.gate = std::max(st.gate, to - std::max(from, st.panel));
         st.draw = st.total - st.pause;
         st.pause -= st.list;
         st.list -= st.panel;
         all << st;
-        std::fprintf(stderr, "run %d: %.0f ms (panel %.0f, https %.0f, list %.0f, pause %.0f, home %.0f; block %.0f)\n",
-                     run + 1, st.total, st.panel, st.https, st.list, st.pause, st.draw, st.block);
+        std::fprintf(stderr, "run %d: %.0f ms (panel %.0f, https %.0f, list %.0f, gate %.0f, pause %.0f, home %.0f; block %.0f ending at %.0f)\n",
+                     run + 1, st.total, st.panel, st.https, st.list, st.gate, st.pause, st.draw, st.block, meter.maxEndMs());
         running.reset();
         removeErrorHooks();
         spinUntil([] { return false; }, 300);
@@ -194,6 +229,7 @@ int main(int argc, char **argv) {
     figure("signin_panel_ms", m.panel, "ms");
     figure("signin_https_wait_ms", m.https, "ms");
     figure("signin_list_ms", m.list, "ms");
+    figure("signin_idle_gate_ms", m.gate, "ms");
     figure("signin_pause_ms", m.pause, "ms");
     figure("signin_home_draw_ms", m.draw, "ms");
     figure("signin_share_panel_pct", 100 * m.panel / m.total, "%");

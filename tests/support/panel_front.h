@@ -3,7 +3,8 @@
 // before http on the same address, and a TLS hello to a plain server would
 // wait for a request that never comes. This front closes such connections at
 // once and hands plain ones to the panel peer behind it. It keeps the time of
-// each connection, so that a benchmark can show what the https attempt cost.
+// each TLS hello and of each piece of a plain request that came, so that a
+// benchmark can show what the https attempts cost.
 
 #include <QElapsedTimer>
 #include <QList>
@@ -15,7 +16,7 @@ class PanelFront : public QObject {
 public:
     struct Arrival {
         qint64 atNs;  // on clock()
-        bool tls;
+        bool tls;     // a TLS hello, refused; else plain request bytes
     };
 
     explicit PanelFront(quint16 target, QObject *parent = nullptr);
@@ -28,6 +29,7 @@ public:
 
 private:
     void accept(QTcpSocket *in);
+    void note(qint64 atNs, bool tls);
 
     QTcpServer m_server;
     quint16 m_target;

@@ -115,6 +115,7 @@ LiveScreenState::LiveScreenState(std::optional<QString> groupKey, LiveScreenEnv 
     m_model = new LiveChannelModel(this);
     if (!m_env.online) m_env.online = [] { return PlatformInfo::online(); };
     m_tunedAtMs = Clock::get().nowMs();
+    connect(this, &LiveScreenState::changed, this, &LiveScreenState::headerChanged);
 }
 
 LiveScreenState::~LiveScreenState() { dispose(); }
@@ -641,8 +642,10 @@ void LiveScreenState::focusChanged(int rowIndex, bool nothingUseful) {
     if (rowFocused == m_rowFocused && index == m_focusedIndex) return;
     m_rowFocused = rowFocused;
     m_focusedIndex = index;
+    // Only what reads the focused row: every binding of the screen is on
+    // `changed`, and this runs on each move of a held key.
     emit rowFocusChanged();
-    emit changed();
+    emit headerChanged();
 }
 
 void LiveScreenState::focusRow(const LiveGroupPtr &group) {

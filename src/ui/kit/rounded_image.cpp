@@ -45,6 +45,16 @@ void RoundedImage::setAlignment(int alignment) {
     emit alignmentChanged();
 }
 
+void RoundedImage::noteOpaque(bool opaque) {
+    if (opaque == m_drawnOpaque) return;
+    m_drawnOpaque = opaque;
+    QMetaObject::invokeMethod(this, [this, opaque] {
+        if (opaque == m_opaque) return;
+        m_opaque = opaque;
+        emit opaqueChanged();
+    }, Qt::QueuedConnection);
+}
+
 void RoundedImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     update();
@@ -72,6 +82,7 @@ RoundedImage::Placement RoundedImage::place(QSizeF box, QSizeF picture, bool cov
 QSGNode *RoundedImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     auto *node = static_cast<QSGGeometryNode *>(old);
     if (!m_source || !m_source->isTextureProvider()) {
+        noteOpaque(false);
         delete node;
         return nullptr;
     }
@@ -82,9 +93,11 @@ QSGNode *RoundedImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     }
     QSGTexture *texture = m_provider ? m_provider->texture() : nullptr;
     if (!texture || texture->textureSize().isEmpty() || width() <= 0 || height() <= 0) {
+        noteOpaque(false);
         delete node;
         return nullptr;
     }
+    noteOpaque(m_cover && !texture->hasAlphaChannel());
 
     if (!node) {
         node = new QSGGeometryNode;
