@@ -31,6 +31,12 @@ inline double percentile(QList<double> v, double p) {
     return v[std::min<qsizetype>(v.size() - 1, qsizetype(v.size() * p))];
 }
 
+// The longest block of the runs after the first, which also loaded the QML
+// types: what building the screen itself holds the loop.
+inline double warmBlock(const QList<double> &blocks) {
+    return blocks.size() > 1 ? *std::max_element(blocks.begin() + 1, blocks.end()) : -1;
+}
+
 // Presses `key` `presses` times, one press per swapped frame, as a held key
 // on a remote does, through the window's own key path; the times between swaps.
 inline QList<double> heldKeyFrames(QQuickWindow &window, Qt::Key key, int presses) {

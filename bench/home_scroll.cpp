@@ -4,7 +4,8 @@
 // of the same count and card size with text-only delegates in the same window
 // (home_scroll_plain_p95_ms, home_scroll_ratio); the longest the main loop was
 // held while the row was built and its first cards drawn
-// (home_row_max_block_ms). QUNO_BENCH_SMALL=1 makes it one run.
+// (home_row_max_block_ms; the first run also loads the QML types,
+// home_row_max_block_warm_ms leaves it out). QUNO_BENCH_SMALL=1 makes it one run.
 //
 // Run under a display (xvfb-run -a bench_home_scroll).
 
@@ -117,7 +118,6 @@ int main(int argc, char **argv) {
             }, 10000))
             fail("the first card did not take the focus");
         blocks << meter.stop();
-        std::fprintf(stderr, "run %d: row built, longest block %.1f ms\n", run + 1, blocks.last());
         // The first pictures in.
         spinUntil([] { return false; }, 1500);
         ours << bench_gui::heldKeyFrames(window, Qt::Key_Right, kCards - 1);
@@ -140,6 +140,7 @@ int main(int argc, char **argv) {
     figure("home_scroll_frame_median_ms", bench_gui::percentile(ours, 0.5), "ms");
     figure("home_scroll_plain_median_ms", bench_gui::percentile(plainFrames, 0.5), "ms");
     figure("home_row_max_block_ms", *std::max_element(blocks.begin(), blocks.end()), "ms");
+    figure("home_row_max_block_warm_ms", bench_gui::warmBlock(blocks), "ms");
     return 0;
 }
 

@@ -6,7 +6,8 @@
 // frame times while Down is held through 500 rows (live_scroll_frame_p95_ms),
 // against a plain list of the same rows with text-only delegates in the same
 // window (live_scroll_plain_p95_ms, live_scroll_ratio); the longest the main
-// loop was held while the screen opened (live_max_block_ms).
+// loop was held while the screen opened (live_max_block_ms; the first run
+// also loads the QML types, live_max_block_warm_ms leaves it out).
 // QUNO_BENCH_SMALL=1 makes it a quick run on the small catalogue.
 //
 // Run under a display (xvfb-run -a bench_live_screen).
@@ -307,6 +308,7 @@ int main(int argc, char **argv) {
     std::printf("bench live_scroll_frame_median_ms: %.1f ms\n", bench_gui::percentile(frames, 0.5));
     std::printf("bench live_scroll_plain_median_ms: %.1f ms\n", bench_gui::percentile(plainFrames, 0.5));
     std::printf("bench live_max_block_ms: %.1f ms\n", *std::max_element(blocks.begin(), blocks.end()));
+    std::printf("bench live_max_block_warm_ms: %.1f ms\n", bench_gui::warmBlock(blocks));
     std::fflush(stdout);
     return 0;
 }

@@ -12,6 +12,7 @@
 //   signin_idle_gate_ms     of that, what the catalogue's idle gate held them
 //                           (it opens 1.2 s after the last key: the OK)
 //   signin_pause_ms         the live grouping and the fixed pause before home
+//                           (350 ms; signin_fixed_waits_ms adds it to the gate's)
 //   signin_home_draw_ms     home built until its rows are drawn
 //   signin_max_block_ms     the longest the main loop was held meanwhile
 //
@@ -22,6 +23,7 @@
 #include "base/app_log.h"
 #include "screens/home/home_screen_state.h"
 #include "support/catalog_gen.h"
+#include "support/run_catalog.h"
 #include "support/panel_front.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
@@ -108,14 +110,7 @@ int main(int argc, char **argv) {
 
     // The provider on its own thread, as the run command's peers are another process.
     bench_gui::ThreadedPeer<ProviderPeer> provider;
-    CatalogSizes sizes;
-    sizes.live = 3200;
-    sizes.liveCats = 40;
-    sizes.vod = 24000;
-    sizes.vodCats = 30;
-    sizes.series = 450;
-    sizes.seriesCats = 18;
-    const GeneratedCatalog catalog = generateCatalog(sizes);
+    const GeneratedCatalog catalog = generateCatalog(runCommandSizes());
     if (!provider.make([&](ProviderPeer &peer) {
             peer.useCatalog(catalog);
             peer.pointArtAt(media.baseUrl());
@@ -178,7 +173,8 @@ int main(int argc, char **argv) {
         QObject guard;
         QObject::connect(&session, &AppSession::changed, &guard, [&] {
             if (st.panel < 0 && session.phase() == AppSession::Phase::boot) st.panel = at();
-            if (st.panel >= 0 && st.list < 0 && session.property("steps").toMap().contains(QStringLiteral("ready"))) st.list = at();
+            const bool ready = session.property("steps").toMap().contains(QStringLiteral("ready"));
+            if (st.panel >= 0 && st.list < 0 && ready) st.list = at();
             if (st.list >= 0 && st.pause < 0 && session.phase() == AppSession::Phase::home) st.pause = at();
         });
         QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
@@ -213,7 +209,9 @@ int main(int argc, char **argv) {
         st.pause -= st.list;
         st.list -= st.panel;
         all << st;
-        std::fprintf(stderr, "run %d: %.0f ms (panel %.0f, https %.0f, list %.0f, gate %.0f, pause %.0f, home %.0f; block %.0f ending at %.0f)\n",
+        std::fprintf(stderr,
+                     "run %d: %.0f ms (panel %.0f, https %.0f, list %.0f, gate %.0f, pause %.0f, home %.0f; "
+                     "block %.0f ending at %.0f)\n",
                      run + 1, st.total, st.panel, st.https, st.list, st.gate, st.pause, st.draw, st.block, meter.maxEndMs());
         running.reset();
         removeErrorHooks();
@@ -232,6 +230,8 @@ int main(int argc, char **argv) {
     figure("signin_idle_gate_ms", m.gate, "ms");
     figure("signin_pause_ms", m.pause, "ms");
     figure("signin_home_draw_ms", m.draw, "ms");
+    // What no work shortens: the gate's wait and the pause before home.
+    figure("signin_fixed_waits_ms", m.gate + double(AppSession::kReadyPauseMs), "ms");
     figure("signin_share_panel_pct", 100 * m.panel / m.total, "%");
     figure("signin_share_list_pct", 100 * m.list / m.total, "%");
     figure("signin_share_pause_pct", 100 * m.pause / m.total, "%");

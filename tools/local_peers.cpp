@@ -7,6 +7,7 @@
 //   local_peers            panel 127.0.0.1:47101, provider :47102, media :47103
 
 #include "support/catalog_gen.h"
+#include "support/run_catalog.h"
 #include "support/http_server.h"
 #include "support/panel_front.h"
 #include "support/panel_peer.h"
@@ -173,15 +174,8 @@ int main(int argc, char **argv) {
 
     // The provider.
     ProviderPeer provider;
-    CatalogSizes sizes;
-    sizes.live = 3200;
-    sizes.liveCats = 40;
-    sizes.vod = 24000;
-    sizes.vodCats = 30;
-    sizes.series = 450;
-    sizes.seriesCats = 18;
     say("generating the catalogue...");
-    provider.useCatalog(generateCatalog(sizes));
+    provider.useCatalog(generateCatalog(runCommandSizes()));
     // Lists and details alike: a run never reaches outside the machine.
     provider.pointArtAt(mediaBase());
     provider.setStreamHandler([&](const ServedRequest &req) {
