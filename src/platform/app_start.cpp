@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QStandardPaths>
 
@@ -111,10 +110,6 @@ QCoro::Task<std::unique_ptr<RunningApp>> startApp(AppLog &log, StartOptions opti
     if (window.rootObject()) app->m_scope->cover(window.rootObject());
     window.routes()->pushPage(kRootPage, {{"rootState", QVariant::fromValue<QObject *>(app->m_root)}},
                               QStringLiteral("root"));
-    // Home's types load on the QML loader thread meanwhile, so that the
-    // first home only has to build its items on the main loop.
-    if (!rootScreens().home.isEmpty())
-        new QQmlComponent(window.engine(), rootScreens().home, QQmlComponent::Asynchronous, &window);
 
     window.resize(options.windowSize);
     window.show();
