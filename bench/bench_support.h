@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,4 +39,43 @@ bool spinUntil(Pred done, int limitMs = 600000) {
     }
     return true;
 }
+
+// The longest the main loop went without running a 1 ms timer, from start()
+// to stop(): how long a viewer's key could have waited.
+class BlockMeter {
+public:
+    BlockMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        m_maxNs = m_maxEndNs = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // Ends the span; the gap up to now counts too.
+    double stop() {
+        tick();
+        m_timer.stop();
+        return maxMs();
+    }
+    double maxMs() const { return double(m_maxNs) / 1e6; }
+    // When the longest block ended, in ms after start().
+    double maxEndMs() const { return double(m_maxEndNs) / 1e6; }
+
+private:
+    void tick() {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (now - m_last > m_maxNs) {
+            m_maxNs = now - m_last;
+            m_maxEndNs = now;
+        }
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_maxNs = 0, m_maxEndNs = 0;
+};
 } // namespace bench_support

@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,30 +72,17 @@ int main(int argc, char **argv) {
         fail("the catalogue did not settle");
     figure("home_movies", double(catalog->vodCount()), "movies");
 
-    // The longest gap between ticks of a 1 ms timer.
-    QElapsedTimer clock;
-    qint64 last = 0, maxGapNs = 0;
-    QTimer meter;
-    meter.setTimerType(Qt::PreciseTimer);
-    meter.setInterval(1);
-    QObject::connect(&meter, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - last);
-        last = now;
-    });
-
     HomeScreenState state;
+    bench_support::BlockMeter meter;
+    QElapsedTimer clock;
     clock.start();
     meter.start();
     state.setSession(&session);
-    maxGapNs = std::max(maxGapNs, clock.nsecsElapsed() - last);
-    last = clock.nsecsElapsed();
     if (!spinUntil([&] { return allRowsHaveCards(state); })) fail("the rows never filled");
     const double readyMs = double(clock.nsecsElapsed()) / 1e6;
-    meter.stop();
-    maxGapNs = std::max(maxGapNs, clock.nsecsElapsed() - last);
+    const double maxBlockMs = meter.stop();
     figure("home_rows", double(state.rows().size()), "rows");
     figure("home_ready_ms", readyMs, "ms");
-    figure("home_max_block_ms", double(maxGapNs) / 1e6, "ms");
+    figure("home_max_block_ms", maxBlockMs, "ms");
     return 0;
 }

@@ -3,7 +3,11 @@
 // channel-up key, after the zap delay, to the new channel's first frame on
 // screen over loopback HLS (zap_ms), beside the engine alone opening the same
 // stream on a made and tuned player (first_frame_hls_ms) as zap_ratio; and the
-// frame times while Down is held through 500 rows (live_scroll_frame_p95_ms).
+// frame times while Down is held through 500 rows (live_scroll_frame_p95_ms),
+// against a plain list of the same rows with text-only delegates in the same
+// window (live_scroll_plain_p95_ms, live_scroll_ratio); the longest the main
+// loop was held while the screen opened (live_max_block_ms; the first run
+// also loads the QML types, live_max_block_warm_ms leaves it out).
 // QUNO_BENCH_SMALL=1 makes it a quick run on the small catalogue.
 //
 // Run under a display (xvfb-run -a bench_live_screen).
@@ -25,6 +29,8 @@
 #include "support/sync_wait.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
+
+#include "bench_gui.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -267,13 +273,16 @@ int main(int argc, char **argv) {
     engineWindow.show();
     spinUntil([&] { return engineWindow.isExposed(); }, 5000);
 
-    QList<double> opens, zaps, engine, reopens, frames;
+    QList<double> opens, blocks, zaps, engine, reopens, frames, plainFrames;
+    bench_gui::PlainList plain;
     for (int run = 0; run < runs; ++run) {
         double reopen = -1;
         engine << engineAlone(view, base + QStringLiteral("/live/u/p/1.m3u8"), &reopen);
         reopens << reopen;
 
         // Open: from the state's making to the swap that shows the first rows.
+        bench_support::BlockMeter meter;
+        meter.start();
         QElapsedTimer timer;
         timer.start();
         auto state = std::make_unique<LiveScreenState>(std::nullopt, envFor());
@@ -291,6 +300,7 @@ int main(int argc, char **argv) {
             spinUntil([&] { return opened >= 0; }, kGiveUpMs);
         }
         opens << opened;
+        blocks << meter.stop();
 
         // Zap: full screen on a playing channel, channel up, the tune, the first new frame.
         spinUntil([&] { return state->playing(); }, kGiveUpMs);
@@ -318,31 +328,25 @@ int main(int argc, char **argv) {
         state->focusRow(state->list().value(0));
         spinUntil([] { return false; }, 200);
         const int rows = std::min<int>(500, int(state->list().size()) - 1);
-        QElapsedTimer frameTimer;
-        frameTimer.start();
-        qint64 last = -1;
-        int sent = 0;
-        {
-            QObject guard;
-            QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
-                const qint64 now = frameTimer.nsecsElapsed();
-                if (last >= 0 && sent > 0) frames << (now - last) / 1e6;
-                last = now;
-            });
-            while (sent < rows) {
-                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
-                if (QQuickItem *f = window.activeFocusItem()) QCoreApplication::sendEvent(f, &down);
-                ++sent;
-                const qint64 was = last;
-                spinUntil([&] { return last != was; }, 200);
-            }
-        }
+        frames << bench_gui::heldKeyFrames(window, Qt::Key_Down, rows);
+        const QRectF place = list ? list->mapRectToScene(QRectF(0, 0, list->width(), list->height())) : QRectF();
+        const int count = int(state->list().size());
         window.setSource(QUrl());
         state.reset();
         spinUntil([] { return false; }, 300);
+
+        // The plain list of the same rows, in the same window.
+        if (!plain.load(window, false, count, QSizeF(place.width(), 72), place)) {
+            std::fprintf(stderr, "the plain list did not load\n");
+            return 1;
+        }
+        spinUntil([] { return false; }, 200);
+        plainFrames << bench_gui::heldKeyFrames(window, Qt::Key_Down, rows);
+        window.setSource(QUrl());
+        spinUntil([] { return false; }, 300);
     }
-    std::sort(frames.begin(), frames.end());
-    const double p95 = frames.isEmpty() ? -1 : frames[qsizetype(frames.size() * 0.95)];
+    const double p95 = bench_gui::percentile(frames, 0.95);
+    const double plainP95 = bench_gui::percentile(plainFrames, 0.95);
     const double z = median(zaps), e = median(engine);
     std::printf("bench live_channels: %d channels\n", int(build->byKey.size()));
     std::printf("bench live_open_ms: %.1f ms\n", median(opens));
@@ -351,6 +355,12 @@ int main(int argc, char **argv) {
     std::printf("bench zap_ratio: %.2f x\n", z > 0 && e > 0 ? z / e : -1.0);
     std::printf("bench engine_reopen_ms: %.1f ms\n", median(reopens));
     std::printf("bench live_scroll_frame_p95_ms: %.1f ms\n", p95);
+    std::printf("bench live_scroll_plain_p95_ms: %.1f ms\n", plainP95);
+    std::printf("bench live_scroll_ratio: %.2f x\n", p95 > 0 && plainP95 > 0 ? p95 / plainP95 : -1.0);
+    std::printf("bench live_scroll_frame_median_ms: %.1f ms\n", bench_gui::percentile(frames, 0.5));
+    std::printf("bench live_scroll_plain_median_ms: %.1f ms\n", bench_gui::percentile(plainFrames, 0.5));
+    std::printf("bench live_max_block_ms: %.1f ms\n", *std::max_element(blocks.begin(), blocks.end()));
+    std::printf("bench live_max_block_warm_ms: %.1f ms\n", bench_gui::warmBlock(blocks));
     std::fflush(stdout);
     return 0;
 }

@@ -7,7 +7,9 @@
 //   local_peers            panel 127.0.0.1:47101, provider :47102, media :47103
 
 #include "support/catalog_gen.h"
+#include "support/run_catalog.h"
 #include "support/http_server.h"
+#include "support/panel_front.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 
@@ -25,8 +27,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -142,45 +142,6 @@ QByteArray picture(const QString &path) {
     return bytes;
 }
 
-// The panel's own port: the app tries https before http on the same address,
-// and a TLS hello to a plain server would wait for a request that never
-// comes. This front closes such connections at once and hands plain ones to
-// the panel peer.
-class PanelFront : public QObject {
-public:
-    explicit PanelFront(quint16 target) : m_target(target) {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *in = m_server.nextPendingConnection()) accept(in);
-        });
-    }
-    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
-
-private:
-    void accept(QTcpSocket *in) {
-        auto *out = new QTcpSocket(in);
-        auto started = std::make_shared<bool>(false);
-        connect(in, &QTcpSocket::readyRead, in, [in, out, started, this] {
-            if (!*started) {
-                if (in->peek(1) == QByteArray(1, '\x16')) {  // a TLS record: not served here
-                    in->abort();
-                    in->deleteLater();
-                    return;
-                }
-                *started = true;
-                out->connectToHost(QHostAddress::LocalHost, m_target);
-            }
-            if (out->state() == QAbstractSocket::ConnectedState) out->write(in->readAll());
-        });
-        connect(out, &QTcpSocket::connected, in, [in, out] { out->write(in->readAll()); });
-        connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
-        connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
-        connect(in, &QTcpSocket::disconnected, in, [in] { in->deleteLater(); });
-    }
-
-    QTcpServer m_server;
-    quint16 m_target;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -213,15 +174,8 @@ int main(int argc, char **argv) {
 
     // The provider.
     ProviderPeer provider;
-    CatalogSizes sizes;
-    sizes.live = 3200;
-    sizes.liveCats = 40;
-    sizes.vod = 24000;
-    sizes.vodCats = 30;
-    sizes.series = 450;
-    sizes.seriesCats = 18;
     say("generating the catalogue...");
-    provider.useCatalog(generateCatalog(sizes));
+    provider.useCatalog(generateCatalog(runCommandSizes()));
     // Lists and details alike: a run never reaches outside the machine.
     provider.pointArtAt(mediaBase());
     provider.setStreamHandler([&](const ServedRequest &req) {

@@ -82,12 +82,14 @@ Item {
         height: card.cardHeight
         focused: card.focused
         radius: 20
+        covered: poster.covering && !card.expanded
 
         // The pictures are cut to the card; the ring and shadow are not.
         Item {
         anchors.fill: parent
         clip: true
         NetImage {
+            id: poster
             width: card.phone ? 144 : 200
             height: parent.height
             url: card.item.art || ""

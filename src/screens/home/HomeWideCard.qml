@@ -17,6 +17,7 @@ Item {
         anchors.fill: parent
         focused: card.focused
         radius: 20
+        covered: !card.channel && picture.covering
 
         Rectangle {
             anchors.fill: parent
@@ -25,6 +26,7 @@ Item {
             color: Theme.recessed
         }
         NetImage {
+            id: picture
             anchors.fill: parent
             anchors.leftMargin: card.channel ? parent.width * 0.25 : 0
             anchors.rightMargin: anchors.leftMargin

@@ -87,6 +87,7 @@ LiveScreenState::LiveScreenState(std::optional<QString> groupKey, LiveScreenEnv 
     connect(m_keeper, &StreamKeeper::unsupportedVideo, this, [this] {
         toast(::tr(QStringLiteral("fl_video_unsupported")), ::tr(QStringLiteral("fl_video_unsupported_hint")));
     });
+    connect(this, &LiveScreenState::changed, this, &LiveScreenState::headerChanged);
 }
 
 LiveScreenState::~LiveScreenState() { dispose(); }
@@ -582,8 +583,10 @@ void LiveScreenState::focusChanged(int rowIndex, bool nothingUseful) {
     if (rowFocused == m_rowFocused && index == m_focusedIndex) return;
     m_rowFocused = rowFocused;
     m_focusedIndex = index;
+    // Only what reads the focused row: every binding of the screen is on
+    // `changed`, and this runs on each move of a held key.
     emit rowFocusChanged();
-    emit changed();
+    emit headerChanged();
 }
 
 void LiveScreenState::focusRow(const LiveGroupPtr &group) {

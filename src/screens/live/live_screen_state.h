@@ -78,7 +78,7 @@ class LiveScreenState : public QObject, private LiveRowSource {
     Q_PROPERTY(QString catKey READ catKeyText NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ shownChips NOTIFY chipsChanged)
     Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
-    Q_PROPERTY(QString header READ header NOTIFY changed)
+    Q_PROPERTY(QString header READ header NOTIFY headerChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(int listCount READ listCount NOTIFY changed)
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY changed)
@@ -270,6 +270,9 @@ signals:
     void changed();
     void chipsChanged();
     void rowFocusChanged();
+    // The header's "n / total" follows the focused row without the rest of
+    // the screen; it also follows every other change.
+    void headerChanged();
     // Focus a row by index, a chip by key, or whatever comes next.
     void focusRowRequested(int index, int scrollTo);
     void focusChipRequested(const QString &key);

@@ -29,6 +29,8 @@ Item {
     readonly property string shownUrl: !failed.url && NetImageSource.fetchable(url) ? url : fallbackUrl
     readonly property bool fetching: NetImageSource.fetchable(shownUrl)
     readonly property bool pictureShown: fetching && picture.status === Image.Ready
+    // The picture on show fills the whole box and has no alpha channel.
+    readonly property bool covering: pictureShown && rounded.visible && rounded.opaque
 
     QtObject {
         id: failed
@@ -36,10 +38,13 @@ Item {
     }
     onUrlChanged: failed.url = false
 
+    // A covering picture hides it: drawn beneath, it would cost a fill of
+    // the whole box on every frame for nothing.
     Rectangle {
         anchors.fill: parent
         radius: root.radius
         color: root.background
+        visible: !root.covering
     }
 
     Text {

@@ -11,6 +11,8 @@ Item {
 
     property bool focused: false
     property real radius: 20
+    // An opaque picture covers the frame's whole box: its recess is not drawn.
+    property bool covered: false
     default property alias layers: content.data
 
     implicitWidth: 240
@@ -35,6 +37,7 @@ Item {
         anchors.fill: parent
         radius: root.radius
         color: Theme.recessed
+        visible: !root.covered
     }
     Item {
         id: content

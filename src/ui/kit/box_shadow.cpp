@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QQuickPaintedItem>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,23 +25,43 @@ Spec specOf(BoxShadow::Kind kind) {
     return {s.color, s.offset, s.blur};
 }
 
-// One pass of a Gaussian over an 8-bit coverage plane, along rows or columns.
-void blurPass(std::vector<float> &plane, int w, int h, const std::vector<float> &kernel, bool rows) {
-    const int k = int(kernel.size()) / 2;
-    std::vector<float> out(plane.size(), 0.f);
+// One box blur of radius r along rows or columns, zero outside the plane, by
+// a running sum: its cost does not grow with the radius.
+void boxPass(std::vector<float> &plane, std::vector<float> &line, int w, int h, int r, bool rows) {
     const int n = rows ? w : h, lines = rows ? h : w;
-    for (int line = 0; line < lines; ++line) {
+    const std::size_t step = rows ? 1 : std::size_t(w);
+    const float scale = 1.f / float(2 * r + 1);
+    line.resize(std::size_t(n));
+    for (int l = 0; l < lines; ++l) {
+        float *p = plane.data() + (rows ? std::size_t(l) * w : std::size_t(l));
+        for (int i = 0; i < n; ++i) line[std::size_t(i)] = p[i * step];
+        double sum = 0;
+        for (int i = 0; i < std::min(r, n); ++i) sum += line[std::size_t(i)];
         for (int i = 0; i < n; ++i) {
-            float sum = 0;
-            for (int j = -k; j <= k; ++j) {
-                const int p = i + j;
-                if (p < 0 || p >= n) continue;
-                sum += kernel[j + k] * plane[rows ? line * w + p : p * w + line];
-            }
-            out[rows ? line * w + i : i * w + line] = sum;
+            if (i + r < n) sum += line[std::size_t(i + r)];
+            if (i - r - 1 >= 0) sum -= line[std::size_t(i - r - 1)];
+            p[i * step] = float(sum) * scale;
         }
     }
-    plane.swap(out);
+}
+
+// A Gaussian of deviation `sigma` as three box blurs along each axis, as
+// browsers draw box shadows: the sizes whose sum of variances is closest.
+void gaussian(std::vector<float> &plane, int w, int h, qreal sigma) {
+    constexpr int kPasses = 3;
+    const qreal ideal = std::sqrt(12 * sigma * sigma / kPasses + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const qreal m = (12 * sigma * sigma - kPasses * lower * lower - 4 * kPasses * lower - 3 * kPasses) / (-4 * lower - 4);
+    const int smaller = int(std::lround(m));
+    std::vector<float> line;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int size = pass < smaller ? lower : lower + 2;
+        const int r = std::max(0, (size - 1) / 2);
+        if (r == 0) continue;
+        boxPass(plane, line, w, h, r, true);
+        boxPass(plane, line, w, h, r, false);
+    }
 }
 
 QString keyOf(QSize box, qreal r, qreal blur, QColor color) {
@@ -113,15 +134,7 @@ QImage BoxShadow::render(QSizeF box, qreal r, qreal blur, QColor color) {
         for (int x = 0; x < w; ++x) plane[size_t(y) * w + x] = line[x] / 255.f;
     }
     const qreal sigma = blur / 2;
-    if (sigma > 0.1) {
-        const int k = int(std::ceil(sigma * 3));
-        std::vector<float> kernel(2 * k + 1);
-        float sum = 0;
-        for (int i = -k; i <= k; ++i) sum += kernel[i + k] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
-        for (float &v : kernel) v /= sum;
-        blurPass(plane, w, h, kernel, true);
-        blurPass(plane, w, h, kernel, false);
-    }
+    if (sigma > 0.1) gaussian(plane, w, h, sigma);
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     const float a = float(color.alphaF());
     for (int y = 0; y < h; ++y) {

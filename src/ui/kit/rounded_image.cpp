@@ -102,6 +102,16 @@ void RoundedImage::setAlignment(int alignment) {
     emit alignmentChanged();
 }
 
+void RoundedImage::noteOpaque(bool opaque) {
+    if (opaque == m_drawnOpaque) return;
+    m_drawnOpaque = opaque;
+    QMetaObject::invokeMethod(this, [this, opaque] {
+        if (opaque == m_opaque) return;
+        m_opaque = opaque;
+        emit opaqueChanged();
+    }, Qt::QueuedConnection);
+}
+
 void RoundedImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     update();
@@ -129,6 +139,7 @@ RoundedImage::Placement RoundedImage::place(QSizeF box, QSizeF picture, bool cov
 QSGNode *RoundedImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     auto *node = old;
     if (!m_source || !m_source->isTextureProvider()) {
+        noteOpaque(false);
         delete node;
         return nullptr;
     }
@@ -139,9 +150,11 @@ QSGNode *RoundedImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     }
     QSGTexture *texture = m_provider ? m_provider->texture() : nullptr;
     if (!texture || texture->textureSize().isEmpty() || width() <= 0 || height() <= 0) {
+        noteOpaque(false);
         delete node;
         return nullptr;
     }
+    noteOpaque(m_cover && !texture->hasAlphaChannel());
 
     auto *own = static_cast<RoundedImageNode *>(node);
     if (!own) node = own = new RoundedImageNode(window());

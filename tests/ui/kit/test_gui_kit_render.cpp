@@ -586,6 +586,31 @@ WrapLine {
         QCOMPARE(after.pixelColor(1, 1), QColor::fromRgba(0xFF080808));
     }
 
+    // Only an opaque picture that fills its box hides the background beneath
+    // it; one with an alpha channel, or fitted inside, keeps it showing through.
+    void coveringPictureHidesOnlyWhatCantBeSeen_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<bool>("covering");
+        QTest::newRow("opaque poster, cover") << "/poster.png" << "cover" << true;
+        QTest::newRow("logo with alpha, cover") << "/logo.png" << "cover" << false;
+        QTest::newRow("opaque poster, contain") << "/poster.png" << "contain" << false;
+    }
+    void coveringPictureHidesOnlyWhatCantBeSeen() {
+        QFETCH(QString, path);
+        QFETCH(QString, fit);
+        QFETCH(bool, covering);
+        QQuickItem *image = show(QStringLiteral(
+            "NetImage { objectName: \"subject\"; width: 200; height: 300; url: \"%1\"; radius: 20; fit: \"%2\"; "
+            "background: \"#FF0000\" }").arg(url(qPrintable(path)) + "?covering=" + fit, fit), QSize(200, 300));
+        QTRY_VERIFY(image->property("pictureShown").toBool());
+        settle(100);  // the picture drawn, and what it tells of itself back
+        QCOMPARE(image->property("covering").toBool(), covering);
+        // The logo's transparent top band shows the background; the poster's top edge is white.
+        const bool see = path == u"/logo.png";
+        QCOMPARE(grab().pixelColor(100, 4), see ? QColor(0xFF, 0x00, 0x00) : QColor(Qt::white));
+    }
+
     void switcherFadesToTheNewChild() {
         QQuickItem *switcher = show(QStringLiteral(R"(
 FillSwitcher {
