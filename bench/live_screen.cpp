@@ -19,6 +19,7 @@
 #include "provider/xtream_json.h"
 #include "screens/live/live_screen_state.h"
 #include "support/catalog_gen.h"
+#include "support/gui_rig.h"
 #include "support/http_server.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
@@ -32,40 +33,18 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScopeGuard>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
 
+#include "bench_support.h"
+
 namespace {
 constexpr int kGiveUpMs = 20000;
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void spinUntil(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-std::shared_ptr<Player> silentPlayer() {
-    auto player = createQunoPlayer();
-    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
-    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
-    runDetached([](std::shared_ptr<NativePlayer> n, QList<std::pair<QString, QString>> props) -> QCoro::Task<> {
-        const int applied = co_await n->setProperties(props);
-        Q_UNUSED(applied);
-    }(native, nullAudio), QStringLiteral("bench"));
-    return player;
-}
+using bench_support::median;
+using bench_support::spinUntil;
 
 // The first swap after `ready` holds and the output has drawn a frame more than `after`.
 double swapAfter(QQuickWindow *window, const std::function<VideoOutput *()> &output, const std::function<bool()> &ready,
@@ -93,10 +72,9 @@ double swapAfter(QQuickWindow *window, const std::function<VideoOutput *()> &out
 }
 
 double engineAlone(QunoVideo *view, const QString &url, double *reopenMs = nullptr) {
-    auto player = silentPlayer();
-    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
-    syncWait(applyMpv(player, tuning));
-    auto output = syncWait(tunedController(player, tuning));
+    const gui::TunedPlayer tuned = gui::tunedPlayer(true);
+    const auto &player = tuned.player;
+    const auto &output = tuned.output;
     view->setController(output.get());
     view->setVisible(true);
     spinUntil([] { return false; }, 100);
@@ -145,39 +123,24 @@ int main(int argc, char **argv) {
     }
     // Every channel address is the one HLS stream, served from its own thread.
     const QString hlsDir = TestStreamFiles::get().dir + QStringLiteral("/hls");
-    QThread serverThread;
-    serverThread.start();
-    QObject serverPlace;
-    serverPlace.moveToThread(&serverThread);
-    std::unique_ptr<LoopbackHttpServer> server;
-    bool served = false;
-    QMetaObject::invokeMethod(
-        &serverPlace,
-        [&] {
-            server = std::make_unique<LoopbackHttpServer>();
-            server->setHandler([hlsDir](const ServedRequest &req) {
-                QString name = req.path.section(QLatin1Char('/'), -1);
-                if (name.contains(QLatin1String(".."))) return ServedReply::text("no", 404);
-                if (name.endsWith(QLatin1String(".m3u8"))) name = QStringLiteral("index.m3u8");
-                QFile f(hlsDir + QLatin1Char('/') + name);
-                if (!f.open(QIODevice::ReadOnly)) return ServedReply::text("no", 404);
-                return ServedReply::text(f.readAll(), 200,
-                                         name.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
-            });
-            served = server->start();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = qScopeGuard([&] {
-        QMetaObject::invokeMethod(&serverPlace, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
+    gui::ServerThread<LoopbackHttpServer> server;
+    const bool served = server.start([hlsDir](LoopbackHttpServer &http) {
+        http.setHandler([hlsDir](const ServedRequest &req) {
+            QString name = req.path.section(QLatin1Char('/'), -1);
+            if (name.contains(QLatin1String(".."))) return ServedReply::text("no", 404);
+            if (name.endsWith(QLatin1String(".m3u8"))) name = QStringLiteral("index.m3u8");
+            QFile f(hlsDir + QLatin1Char('/') + name);
+            if (!f.open(QIODevice::ReadOnly)) return ServedReply::text("no", 404);
+            return ServedReply::text(f.readAll(), 200,
+                                     name.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
+        });
     });
     if (!served) {
         std::fprintf(stderr, "the stream server did not start\n");
         return 1;
     }
-    const QString base = server->baseUrl();
-    newPlayer() = silentPlayer;
+    const QString base = server.server().baseUrl();
+    newPlayer() = gui::silentPlayer;
     TvKeys::setModoControle(true);
 
     // The catalogue.
@@ -210,16 +173,11 @@ int main(int argc, char **argv) {
     };
 
     AppWindow window;
-    window.resize(1920, 1080);
-    window.show();
-    spinUntil([&] { return window.isExposed(); }, 5000);
-    QQuickWindow engineWindow;
-    engineWindow.resize(640, 360);
-    auto *view = new QunoVideo(engineWindow.contentItem());
-    view->setSize(QSizeF(640, 360));
-    view->setVisible(false);
+    gui::showWindow(window, QSize(1920, 1080));
+    // The engine's own view lives in a window of its own.
+    gui::VideoWindow engineWindow(QSize(640, 360), false);
     engineWindow.show();
-    spinUntil([&] { return engineWindow.isExposed(); }, 5000);
+    QunoVideo *view = engineWindow.view;
 
     QList<double> opens, zaps, engine, reopens, frames;
     for (int run = 0; run < runs; ++run) {
