@@ -48,8 +48,7 @@ class TestGuiDetailsArt : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
+        useAppHarness();
     }
 
     void pagesFallBackToTheListsPicture() {
@@ -62,12 +61,9 @@ private slots:
             return ServedReply::text("not found", 404);
         });
         ProviderPeer provider;
-        QVERIFY(provider.start());
-        provider.useGeneratedCatalog(CatalogSizes::small());
-        provider.pointArtAt(media.baseUrl());
         PanelPeer panel;
-        QVERIFY(panel.addBase() >= 0);
-        serveDevice(panel, provider.listUrl(), "GUI3");
+        QVERIFY(startPeers(provider, panel, "GUI3"));
+        provider.pointArtAt(media.baseUrl());
 
         AppRun run;
         QVERIFY(run.openHome(panel.bases(), QSize(1920, 1080), true));
@@ -78,8 +74,7 @@ private slots:
 
         const VodItem movie = session.catalog()->vod()->at(3);
         runDetached(openMovie(window.contentItem(), movie), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "movie"; }));
-        auto *movieState = qobject_cast<MovieDetailsState *>(routes->top()->state());
+        auto *movieState = run.topState<MovieDetailsState>("movie");
         QVERIFY(movieState);
         QVERIFY(until([&] { return !movieState->loading(); }));
         QVERIFY(movieState->backdrop() != movie.icon);  // the details name a backdrop of their own
@@ -94,8 +89,7 @@ private slots:
         const SeriesItem series = session.catalog()->series()->at(2);
         QVERIFY(!series.backdropPath.isEmpty());
         runDetached(openSeries(window.contentItem(), series), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
-        auto *seriesState = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        auto *seriesState = run.topState<SeriesDetailsState>("series");
         QVERIFY(seriesState);
         QVERIFY(until([&] { return !seriesState->loading(); }));
         QVERIFY(seriesState->backdrop() != series.backdropPath);

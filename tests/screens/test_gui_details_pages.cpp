@@ -60,13 +60,11 @@ class TestGuiDetailsPages : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
+        gui::useAppHarness();
         QString error;
         m_ts = gui::testFilm(&error);  // 6 s: long enough for a saved position
         QVERIFY2(!m_ts.isEmpty(), qPrintable(error));
-        QVERIFY(m_provider.start());
-        m_provider.useGeneratedCatalog(CatalogSizes::small());
+        QVERIFY(gui::startPeers(m_provider, m_panel, "GUI2"));
         // Half a minute of 720p for the warm-up run, like the local peers' streams.
         m_longDir = std::make_unique<QTemporaryDir>();
         QVERIFY2(gui::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-f", "lavfi", "-i",
@@ -87,8 +85,6 @@ private slots:
             r.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("video/mp2t")));
             return r;
         });
-        QVERIFY(m_panel.addBase() >= 0);
-        gui::serveDevice(m_panel, m_provider.listUrl(), "GUI2");
     }
 
     void movieAndSeriesPages() {
@@ -106,8 +102,7 @@ private slots:
         // ---- a movie: the page, play, back to "Continue" ----
         const VodItem movie = session.catalog()->vod()->at(3);
         runDetached(openMovie(window.contentItem(), movie), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "movie"; }));
-        auto *movieState = qobject_cast<MovieDetailsState *>(routes->top()->state());
+        auto *movieState = run.topState<MovieDetailsState>("movie");
         QVERIFY(movieState);
         QVERIFY(until([&] { return !movieState->loading(); }));
         QVERIFY(until([&] { return focusedName(window) == "filme-assistir"; }, 5000));
@@ -158,8 +153,7 @@ private slots:
         // ---- a series: an episode plays with the next one queued ----
         const SeriesItem series = session.catalog()->series()->at(2);
         runDetached(openSeries(window.contentItem(), series), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
-        auto *seriesState = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        auto *seriesState = run.topState<SeriesDetailsState>("series");
         QVERIFY(seriesState);
         QVERIFY(until([&] { return !seriesState->loading(); }));
         QVERIFY(seriesState->hasSeasons());
@@ -219,8 +213,7 @@ private slots:
         const VodItem movie = session.catalog()->vod()->at(5);
         m_longId = movie.streamId;
         runDetached(openMovie(window.contentItem(), movie), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "movie"; }));
-        auto *page = qobject_cast<MovieDetailsState *>(routes->top()->state());
+        auto *page = run.topState<MovieDetailsState>("movie");
         QVERIFY(page);
         QVERIFY(until([&] { return !page->loading(); }));
 
@@ -277,8 +270,7 @@ private slots:
         QVERIFY(until([&] { return session.catalog() && session.catalog()->series(); }));
         RouteStack *routes = window.routes();
         runDetached(openSeries(window.contentItem(), session.catalog()->series()->at(2)), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
-        auto *state = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        auto *state = run.topState<SeriesDetailsState>("series");
         QVERIFY(until([&] { return state && !state->loading(); }));
         QVERIFY(until([&] { return findItem(routes->top()->item(), "episode-line-0"); }, 5000));
         QVERIFY(findItem(routes->top()->item(), "details-banner"));

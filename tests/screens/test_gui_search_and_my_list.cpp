@@ -57,12 +57,6 @@ struct Running : gui::AppRun {
         QCOMPARE(focusedName(w), entry);
         key(w, Qt::Key_Return);
     }
-    template <typename T>
-    T *topState(const QString &name) {
-        RouteStack *routes = app->window().routes();
-        if (!until([&] { return routes->top() && routes->top()->name() == name; })) return nullptr;
-        return qobject_cast<T *>(routes->top()->state());
-    }
 };
 
 // Moves over the keypad with the arrows to the key, then presses it.
@@ -103,12 +97,8 @@ class TestGuiSearchAndMyList : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_panel.addBase() >= 0);
-        QVERIFY(m_provider.start());
-        m_provider.useGeneratedCatalog(CatalogSizes::small());
-        gui::serveDevice(m_panel, m_provider.listUrl(), "GUI5");
+        gui::useAppHarness();
+        QVERIFY(gui::startPeers(m_provider, m_panel, "GUI5"));
         m_panel.script(0, "/person_search", PanelScript::reply(personSearchReply(ordered_json::array(),
                                                                                  ordered_json::array())));
     }

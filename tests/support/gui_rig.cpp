@@ -6,6 +6,7 @@
 #include "player/playback.h"
 #include "player/player.h"
 #include "player/view/quno_video.h"
+#include "support/catalog_gen.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 #include "support/stream_server.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace gui {
@@ -96,6 +98,18 @@ void back(QQuickWindow &window, int afterMs) {
     QTest::qWait(400);  // past the 350 ms Back rule
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::qWait(afterMs);
+}
+
+void useAppHarness() {
+    qputenv("QUNO_TEST_HARNESS", "true");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+bool startPeers(ProviderPeer &provider, PanelPeer &panel, const std::string &deviceKey) {
+    if (!provider.start() || panel.addBase() < 0) return false;
+    provider.useGeneratedCatalog(CatalogSizes::small());
+    serveDevice(panel, provider.listUrl(), deviceKey);
+    return true;
 }
 
 nlohmann::ordered_json deviceAnswer(const QString &listUrl, const std::string &deviceKey, bool withList) {
@@ -218,6 +232,12 @@ bool AppRun::reachHome(bool entryFirst) {
 bool AppRun::openHome(QStringList panelBases, QSize size, bool entryFirst) {
     start(std::move(panelBases), size);
     return QTest::qWaitForWindowExposed(&app->window()) && reachHome(entryFirst);
+}
+
+QObject *AppRun::topStateObject(const QString &name) {
+    RouteStack *routes = app->window().routes();
+    if (!until([&] { return routes->top() && routes->top()->name() == name; })) return nullptr;
+    return routes->top()->state();
 }
 
 QQmlComponent *fixture(AppWindow &window, const char *qml) {

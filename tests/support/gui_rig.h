@@ -66,6 +66,12 @@ void back(QQuickWindow &window, int afterMs = 150);
 
 // ---- Loopback peers
 
+// The whole app under test: the harness's start-up, and the test folders for its files.
+void useAppHarness();
+// The provider with the small generated catalogue and the panel's first base
+// for a device with that one list (serveDevice).
+bool startPeers(ProviderPeer &provider, PanelPeer &panel, const std::string &deviceKey);
+
 // The panel's answer for a device with the one list at `listUrl` (or none).
 nlohmann::ordered_json deviceAnswer(const QString &listUrl, const std::string &deviceKey, bool withList = true);
 // Scripts the panel's first base with that answer and a ping that succeeds.
@@ -99,6 +105,14 @@ struct AppRun {
     bool reachHome(bool entryFirst = false);
     // Starts, waits for the window to show, then for home.
     bool openHome(QStringList panelBases, QSize size = QSize(1920, 1080), bool entryFirst = false);
+    // The state of the top route once a route of that name is on top; none if none came.
+    template <typename T>
+    T *topState(const QString &name) {
+        return qobject_cast<T *>(topStateObject(name));
+    }
+
+private:
+    QObject *topStateObject(const QString &name);
 };
 
 // ---- Fixture pages in the app's window

@@ -74,8 +74,7 @@ class TestGuiEntryForm : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
+        gui::useAppHarness();
         QVERIFY(m_panel.addBase() >= 0);
         // No list yet: both ways in are offered, the partner form first.
         m_panel.script(0, "/playlist_information",

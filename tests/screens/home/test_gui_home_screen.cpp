@@ -36,6 +36,13 @@ bool showsPicture(QQuickItem *item) {
     return false;
 }
 
+// Home's view and state once it shows its rows.
+bool homeWithRows(QQuickWindow &w, QQuickItem *&home, HomeScreenState *&state) {
+    if (!until([&] { return (home = findItem(w.contentItem(), "home-screen")) != nullptr; })) return false;
+    state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
+    return state && until([&] { return state->rows().size() >= 4; });
+}
+
 // Shown on screen: visible, not faded out, and inside the window.
 bool drawn(QQuickItem *item) {
     if (!item || !item->isVisible() || !item->window()) return false;
@@ -53,20 +60,16 @@ class TestGuiHomeScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_panel.addBase() >= 0);
+        useAppHarness();
+        QVERIFY(startPeers(m_provider, m_panel, "GUI3"));
         m_panel.serveFiles(0, labelledPicture);
-        QVERIFY(m_provider.start());
         const QByteArray origin = m_panel.base(0).chopped(4).toUtf8();  // without "/api"
         const CatalogSizes n = CatalogSizes::small();
-        m_provider.useGeneratedCatalog(n);
         m_provider.setAction("get_live_streams", pointedAt(generateLiveStreams(n.live, n.liveCats, n.seed), origin));
         m_provider.setAction("get_vod_streams", pointedAt(generateVodStreams(n.vod, n.vodCats, n.seed), origin));
         m_provider.setAction("get_series", pointedAt(generateSeries(n.series, n.seriesCats, n.seed), origin));
         for (int i = 0; i < n.vod; ++i)
             m_provider.setVodInfo(QString::number(500000 + i), pointedAt(generateVodInfo(500000 + i, n.seed), origin));
-        serveDevice(m_panel, m_provider.listUrl(), "GUI3");
         QString error;
         QVERIFY2(serveTestFilm(m_provider, &error), qPrintable(error));
     }
@@ -78,10 +81,8 @@ private slots:
         QQuickWindow &w = run.app->window();
         TvKeys::setModoControle(true);
         QQuickItem *home = nullptr;
-        QVERIFY(until([&] { return (home = findItem(w.contentItem(), "home-screen")) != nullptr; }));
-        auto *state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
-        QVERIFY(state);
-        QVERIFY(until([&] { return state->rows().size() >= 4; }));
+        HomeScreenState *state = nullptr;
+        QVERIFY(homeWithRows(w, home, state));
         QStringList titles;
         for (const HomeRow &r : state->rows()) titles << r.title;
         QStringList expected;
@@ -171,10 +172,8 @@ private slots:
         QQuickWindow &w = run.app->window();
         TvKeys::setModoControle(true);
         QQuickItem *home = nullptr;
-        QVERIFY(until([&] { return (home = findItem(w.contentItem(), "home-screen")) != nullptr; }));
-        auto *state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
-        QVERIFY(state);
-        QVERIFY(until([&] { return state->rows().size() >= 4; }));
+        HomeScreenState *state = nullptr;
+        QVERIFY(homeWithRows(w, home, state));
         QVERIFY(until([&] { return focusedName(w).startsWith(QLatin1String("card-")); }));
 
         // A movie seen in part: the continue-watching row comes first.

@@ -60,14 +60,10 @@ class TestGuiSeriesPage : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_provider.start());
-        m_provider.useGeneratedCatalog(CatalogSizes::small());
+        gui::useAppHarness();
+        QVERIFY(gui::startPeers(m_provider, m_panel, "GUI6"));
         QString error;
         QVERIFY2(gui::serveTestFilm(m_provider, &error), qPrintable(error));  // 6 s
-        QVERIFY(m_panel.addBase() >= 0);
-        gui::serveDevice(m_panel, m_provider.listUrl(), "GUI6");
     }
 
     void backFromAnEpisodeReturnsToItsCard() {
@@ -82,8 +78,7 @@ private slots:
         const SeriesItem series = session.catalog()->series()->at(2);
         m_provider.setSeriesInfo(series.seriesId, eightEpisodes());
         runDetached(openSeries(window.contentItem(), series), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
-        auto *state = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        auto *state = run.topState<SeriesDetailsState>("series");
         QVERIFY(state);
         QVERIFY(until([&] { return !state->loading(); }));
         QCOMPARE(state->episodes().size(), 8);

@@ -52,19 +52,15 @@ class TestGuiVodScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_panel.addBase() >= 0);
+        gui::useAppHarness();
+        QVERIFY(gui::startPeers(m_provider, m_panel, "GUI4"));
         m_panel.serveFiles(0, gui::plainPicture);
-        QVERIFY(m_provider.start());
         const QByteArray origin = m_panel.base(0).chopped(4).toUtf8();  // without "/api"
         const CatalogSizes n = CatalogSizes::small();
-        m_provider.useGeneratedCatalog(n);
         m_provider.setAction("get_vod_streams", gui::pointedAt(generateVodStreams(n.vod, n.vodCats, n.seed), origin));
         m_provider.setAction("get_series", gui::pointedAt(generateSeries(n.series, n.seriesCats, n.seed), origin));
         for (int i = 0; i < 40; ++i)
             m_provider.setVodInfo(QString::number(500000 + i), gui::pointedAt(generateVodInfo(500000 + i, n.seed), origin));
-        gui::serveDevice(m_panel, m_provider.listUrl(), "GUI4");
     }
 
     void movieGridByRemoteKeys() {

@@ -47,8 +47,7 @@ class TestGuiApp : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
+        gui::useAppHarness();
     }
 
     void signsInAndMovesThroughTheShell() {
