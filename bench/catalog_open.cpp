@@ -37,6 +37,7 @@ const QStringList kActions = {"get_live_streams",      "get_live_categories", "g
 
 using bench_support::figure;
 using bench_support::spinUntil;
+using bench_support::StallMeter;
 [[noreturn]] void fail(const char *what) { bench_support::fail("catalog_open", what); }
 
 // A memory line of /proc/self/status ("VmHWM:" the peak, "VmRSS:" now), in MiB.
@@ -56,42 +57,6 @@ void trace(const char *what) {
     malloc_trim(0);
     std::fprintf(stderr, "rss %s: %.1f MiB (peak %.1f)\n", what, rssNowMb(), peakRssMb());
 }
-
-// Measures the longest gap between ticks of a 1 ms timer: how long the main
-// loop went without serving its timers.
-class StallMeter {
-public:
-    StallMeter() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_trace && now - m_last > 10000000)
-                std::fprintf(stderr, "stall %.1f ms ending at %.1f ms\n", (now - m_last) / 1e6, now / 1e6);
-            m_maxGapNs = std::max(m_maxGapNs, now - m_last);
-            m_last = now;
-        });
-    }
-    void start() {
-        m_maxGapNs = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stopMs() {
-        m_timer.stop();
-        const qint64 now = m_clock.nsecsElapsed();
-        m_maxGapNs = std::max(m_maxGapNs, now - m_last);
-        return double(m_maxGapNs) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    const bool m_trace = qEnvironmentVariableIsSet("QUNO_BENCH_TRACE");
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_maxGapNs = 0;
-};
 
 // Spins the loop until `done` holds (or gives up after `limitMs`).
 

@@ -15,7 +15,7 @@
 // Run under a display (xvfb-run -a bench_first_frame).
 
 #include "base/tasks.h"
-#include "bench_support.h"
+#include "support/gui_rig.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
 #include "player/native_player.h"
@@ -31,7 +31,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -42,17 +41,14 @@
 #include <clocale>
 #include <cstdio>
 
-using bench_support::median;
+#include "bench_support.h"
 
 namespace {
 constexpr int kRuns = 9;
 constexpr int kGiveUpMs = 20000;
 
-void spinUntil(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
+using bench_support::median;
+using bench_support::spinUntil;
 
 struct Ours {
     double onScreen = -1;  // the window swapped in a buffer with the frame
@@ -61,14 +57,11 @@ struct Ours {
 
 // One of ours: a ready, tuned player with its view shown; only the open is timed.
 Ours ours(QunoVideo *view, const QString &url) {
-    auto player = createQunoPlayer();
-    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
-    syncWait(applyMpv(player, tuning));
+    // Both sides without sound.
+    const gui::TunedPlayer tuned = gui::tunedPlayer(true);
+    const auto &player = tuned.player;
+    const auto &output = tuned.output;
     auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
-    // Both sides without sound: probing for a missing sound device takes 0 to 100 ms at random.
-    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
-    syncWait(native->setProperties(nullAudio));
-    auto output = syncWait(tunedController(player, tuning));
     view->setController(output.get());
     spinUntil([] { return false; }, 100);  // the view's render context is made
 
@@ -106,13 +99,10 @@ Ours ours(QunoVideo *view, const QString &url) {
 // no view showing it; the view then takes it over and plays. Timed from the
 // play to the first frame on screen.
 double warm(QunoVideo *view, const QString &url) {
-    auto player = createQunoPlayer();
-    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, false);
-    syncWait(applyMpv(player, tuning));
+    const gui::TunedPlayer tuned = gui::tunedPlayer(false);
+    const auto &player = tuned.player;
+    const auto &output = tuned.output;
     auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
-    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
-    syncWait(native->setProperties(nullAudio));
-    auto output = syncWait(tunedController(player, tuning));
     native->engine().requestLogMessages(QStringLiteral("v"));
     bool paused = false;
     QObject guard;
@@ -216,35 +206,15 @@ int main(int argc, char **argv) {
         return 1;
     }
     // The server lives on its own thread: made, started and destroyed there.
-    QThread serverThread;
-    serverThread.start();
-    QObject serverPlace;
-    serverPlace.moveToThread(&serverThread);
-    std::unique_ptr<StreamServer> serverOwner;
-    bool served = false;
-    QMetaObject::invokeMethod(
-        &serverPlace,
-        [&] {
-            serverOwner = std::make_unique<StreamServer>();
-            served = serverOwner->start();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = qScopeGuard([&] {
-        QMetaObject::invokeMethod(&serverPlace, [&] { serverOwner.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
-    });
-    if (!served) {
+    gui::ServerThread<StreamServer> serverThread;
+    if (!serverThread.start()) {
         std::fprintf(stderr, "the stream server did not start\n");
         return 1;
     }
-    const StreamServer &server = *serverOwner;
-    QQuickWindow window;
-    window.resize(640, 360);
-    auto *view = new QunoVideo(window.contentItem());
-    view->setSize(QSizeF(640, 360));
+    const StreamServer &server = serverThread.server();
+    gui::VideoWindow window;
+    QunoVideo *view = window.view;
     window.show();
-    spinUntil([&] { return window.isExposed(); }, 5000);
 
     QTemporaryDir dir;
     MpvCli mpv;

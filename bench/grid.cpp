@@ -11,10 +11,7 @@
 // QUNO_BENCH_SMALL runs it on the small catalogue.
 
 #include "base/app_log.h"
-#include "base/kv_store.h"
-#include "base/platform_info.h"
 #include "base/tasks.h"
-#include "prefs/app_prefs.h"
 #include "screens/vod/vod_screen_state.h"
 #include "session/app_session.h"
 #include "support/catalog_gen.h"
@@ -24,17 +21,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "bench_support.h"
 
 namespace {
-using bench_support::figure;
-using bench_support::spinUntil;
+using namespace bench_support;
 [[noreturn]] void fail(const char *what) { bench_support::fail("grid", what); }
 
 } // namespace
@@ -43,32 +36,9 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const CatalogSizes sizes = CatalogSizes::forBench();
 
-    ProviderPeer provider;
-    if (!provider.start()) fail("the provider did not start");
-    provider.useGeneratedCatalog(sizes);
-    PanelPeer panel;
-    if (panel.addBase(false) < 0) fail("the panel did not start");
-    const nlohmann::ordered_json list = {{"id", "1"}, {"url", provider.listUrl().toStdString()}, {"name", "Bench"}};
-    panel.script(0, "/playlist_information",
-                 PanelScript::reply({{"status", "success"},
-                                     {"data", {{"device_key", "K1"}, {"has_own_playlist", true}, {"urls", {list}}}}}));
-
-    QTemporaryDir dir;
-    AppLog log;
-    auto store = KvStore::inMemory();
-    store->put("session_ok", QStringLiteral("1"));
-    auto prefs = std::make_unique<AppPrefs>(std::move(store));
-    prefs->setDeviceLang([] { return QStringLiteral("en"); });
-    AppSessionOptions options;
-    options.panelBases = panel.bases();
-    options.brandSource.address.clear();
-    AppSession session(dir.path() + "/lists", log, PlatformInfo::desktop(), std::move(prefs), options);
-    runDetached(session.start(), QStringLiteral("bench"));
-    if (!spinUntil([&] { return session.phase() != AppSession::Phase::boot; })) fail("the list did not open");
-    if (session.phase() != AppSession::Phase::home) fail("the list did not reach home");
+    const HomeSession opened(sizes, "grid");
+    AppSession &session = *opened.session;
     auto catalog = session.catalog();
-    if (!spinUntil([&] { return catalog->pending().isEmpty() && catalog->savedAt().has_value(); }))
-        fail("the catalogue did not settle");
     figure("grid_movies", double(catalog->vodCount()), "movies");
     figure("grid_series", double(catalog->seriesCount()), "series");
     bool stored = false;
@@ -80,31 +50,17 @@ int main(int argc, char **argv) {
     if (!spinUntil([&] { return stored; })) fail("the order was not stored");
     clearVodOrderedCache();
 
-    // The longest gap between ticks of a 1 ms timer.
-    QElapsedTimer clock;
-    qint64 last = 0, maxGapNs = 0;
-    QTimer meter;
-    meter.setTimerType(Qt::PreciseTimer);
-    meter.setInterval(1);
-    QObject::connect(&meter, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - last);
-        last = now;
-    });
-
+    StallMeter meter;
     VodScreenState state;
     state.setKind(QStringLiteral("movie"));
-    clock.start();
     meter.start();
     state.setSession(&session);
-    maxGapNs = std::max(maxGapNs, clock.nsecsElapsed() - last);
-    last = clock.nsecsElapsed();
+    meter.tick();
     if (!spinUntil([&] { return !state.ordering() && !state.shown().empty(); })) fail("the grid never filled");
-    const double openMs = double(clock.nsecsElapsed()) / 1e6;
-    meter.stop();
-    maxGapNs = std::max(maxGapNs, clock.nsecsElapsed() - last);
+    const double openMs = meter.elapsedMs();
+    const double maxBlockMs = meter.stopMs();
     figure("grid_open_ms", openMs, "ms");
-    figure("grid_max_block_ms", double(maxGapNs) / 1e6, "ms");
+    figure("grid_max_block_ms", maxBlockMs, "ms");
 
     // Through the category chips, one after another.
     QStringList keys;

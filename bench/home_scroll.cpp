@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
     QList<double> ours, plainFrames, blocks;
     bench_gui::PlainList plain;
     for (int run = 0; run < runs; ++run) {
-        bench_support::BlockMeter meter;
+        bench_support::StallMeter meter;
         meter.start();
         window.setInitialProperties({{QStringLiteral("row"), row},
                                      {QStringLiteral("home"), QVariant::fromValue<QObject *>(&home)}});
@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
                 return f && f->objectName() == first;
             }, 10000))
             fail("the first card did not take the focus");
-        blocks << meter.stop();
+        blocks << meter.stopMs();
         // The first pictures in.
         spinUntil([] { return false; }, 1500);
         ours << bench_gui::heldKeyFrames(window, Qt::Key_Right, kCards - 1);

@@ -24,6 +24,7 @@
 #include "provider/xtream_json.h"
 #include "screens/live/live_screen_state.h"
 #include "support/catalog_gen.h"
+#include "support/gui_rig.h"
 #include "support/http_server.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
@@ -39,8 +40,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScopeGuard>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -49,28 +48,12 @@
 #include <clocale>
 #include <cstdio>
 
-using bench_support::median;
+#include "bench_support.h"
 
 namespace {
 constexpr int kGiveUpMs = 20000;
-
-void spinUntil(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-std::shared_ptr<Player> silentPlayer() {
-    auto player = createQunoPlayer();
-    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
-    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
-    runDetached([](std::shared_ptr<NativePlayer> n, QList<std::pair<QString, QString>> props) -> QCoro::Task<> {
-        const int applied = co_await n->setProperties(props);
-        Q_UNUSED(applied);
-    }(native, nullAudio), QStringLiteral("bench"));
-    return player;
-}
+using bench_support::median;
+using bench_support::spinUntil;
 
 // From `timer`'s start to the swap that shows the first frame of what `player`
 // opens now. That frame is the one the engine reports as "first video frame after
@@ -146,10 +129,9 @@ double swapAfter(QQuickWindow *window, const std::function<VideoOutput *()> &out
 }
 
 double engineAlone(QunoVideo *view, const QString &url, double *reopenMs = nullptr) {
-    auto player = silentPlayer();
-    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, true);
-    syncWait(applyMpv(player, tuning));
-    auto output = syncWait(tunedController(player, tuning));
+    const gui::TunedPlayer tuned = gui::tunedPlayer(true);
+    const auto &player = tuned.player;
+    const auto &output = tuned.output;
     view->setController(output.get());
     view->setVisible(true);
     spinUntil([] { return false; }, 100);
@@ -197,39 +179,24 @@ int main(int argc, char **argv) {
     }
     // Every channel address is the one HLS stream, served from its own thread.
     const QString hlsDir = TestStreamFiles::get().dir + QStringLiteral("/hls");
-    QThread serverThread;
-    serverThread.start();
-    QObject serverPlace;
-    serverPlace.moveToThread(&serverThread);
-    std::unique_ptr<LoopbackHttpServer> server;
-    bool served = false;
-    QMetaObject::invokeMethod(
-        &serverPlace,
-        [&] {
-            server = std::make_unique<LoopbackHttpServer>();
-            server->setHandler([hlsDir](const ServedRequest &req) {
-                QString name = req.path.section(QLatin1Char('/'), -1);
-                if (name.contains(QLatin1String(".."))) return ServedReply::text("no", 404);
-                if (name.endsWith(QLatin1String(".m3u8"))) name = QStringLiteral("index.m3u8");
-                QFile f(hlsDir + QLatin1Char('/') + name);
-                if (!f.open(QIODevice::ReadOnly)) return ServedReply::text("no", 404);
-                return ServedReply::text(f.readAll(), 200,
-                                         name.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
-            });
-            served = server->start();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = qScopeGuard([&] {
-        QMetaObject::invokeMethod(&serverPlace, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
+    gui::ServerThread<LoopbackHttpServer> server;
+    const bool served = server.start([hlsDir](LoopbackHttpServer &http) {
+        http.setHandler([hlsDir](const ServedRequest &req) {
+            QString name = req.path.section(QLatin1Char('/'), -1);
+            if (name.contains(QLatin1String(".."))) return ServedReply::text("no", 404);
+            if (name.endsWith(QLatin1String(".m3u8"))) name = QStringLiteral("index.m3u8");
+            QFile f(hlsDir + QLatin1Char('/') + name);
+            if (!f.open(QIODevice::ReadOnly)) return ServedReply::text("no", 404);
+            return ServedReply::text(f.readAll(), 200,
+                                     name.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
+        });
     });
     if (!served) {
         std::fprintf(stderr, "the stream server did not start\n");
         return 1;
     }
-    const QString base = server->baseUrl();
-    newPlayer() = silentPlayer;
+    const QString base = server.server().baseUrl();
+    newPlayer() = gui::silentPlayer;
     TvKeys::setModoControle(true);
 
     // The catalogue.
@@ -262,16 +229,11 @@ int main(int argc, char **argv) {
     };
 
     AppWindow window;
-    window.resize(1920, 1080);
-    window.show();
-    spinUntil([&] { return window.isExposed(); }, 5000);
-    QQuickWindow engineWindow;
-    engineWindow.resize(640, 360);
-    auto *view = new QunoVideo(engineWindow.contentItem());
-    view->setSize(QSizeF(640, 360));
-    view->setVisible(false);
+    gui::showWindow(window, QSize(1920, 1080));
+    // The engine's own view lives in a window of its own.
+    gui::VideoWindow engineWindow(QSize(640, 360), false);
     engineWindow.show();
-    spinUntil([&] { return engineWindow.isExposed(); }, 5000);
+    QunoVideo *view = engineWindow.view;
 
     QList<double> opens, blocks, zaps, engine, reopens, frames, plainFrames;
     bench_gui::PlainList plain;
@@ -281,7 +243,7 @@ int main(int argc, char **argv) {
         reopens << reopen;
 
         // Open: from the state's making to the swap that shows the first rows.
-        bench_support::BlockMeter meter;
+        bench_support::StallMeter meter;
         meter.start();
         QElapsedTimer timer;
         timer.start();
@@ -300,7 +262,7 @@ int main(int argc, char **argv) {
             spinUntil([&] { return opened >= 0; }, kGiveUpMs);
         }
         opens << opened;
-        blocks << meter.stop();
+        blocks << meter.stopMs();
 
         // Zap: full screen on a playing channel, channel up, the tune, the first new frame.
         spinUntil([&] { return state->playing(); }, kGiveUpMs);

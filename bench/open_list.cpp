@@ -32,51 +32,9 @@ namespace {
 
 using bench_support::figure;
 using bench_support::spinUntil;
+using bench_support::makeSession;
+using bench_support::StallMeter;
 [[noreturn]] void fail(const char *what) { bench_support::fail("open_list", what); }
-
-// The longest gap between ticks of a 1 ms timer.
-class StallMeter {
-public:
-    StallMeter() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_maxGapNs = std::max(m_maxGapNs, now - m_last);
-            m_last = now;
-        });
-    }
-    void start() {
-        m_maxGapNs = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stopMs() {
-        m_timer.stop();
-        m_maxGapNs = std::max(m_maxGapNs, m_clock.nsecsElapsed() - m_last);
-        return double(m_maxGapNs) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_maxGapNs = 0;
-};
-
-
-std::unique_ptr<AppSession> makeSession(const QString &lists, AppLog &log, const PanelPeer &panel) {
-    auto store = KvStore::inMemory();
-    store->put("session_ok", QStringLiteral("1"));
-    auto prefs = std::make_unique<AppPrefs>(std::move(store));
-    prefs->setDeviceLang([] { return QStringLiteral("en"); });
-    AppSessionOptions options;
-    options.panelBases = panel.bases();
-    options.brandSource.address.clear();
-    return std::make_unique<AppSession>(lists, log, PlatformInfo::desktop(), std::move(prefs), options);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -85,15 +43,8 @@ int main(int argc, char **argv) {
     const CatalogSizes sizes = small ? CatalogSizes::small() : CatalogSizes();
 
     ProviderPeer provider;
-    if (!provider.start()) fail("the provider did not start");
-    provider.useGeneratedCatalog(sizes);
     PanelPeer panel;
-    if (panel.addBase(false) < 0) fail("the panel did not start");
-    const nlohmann::ordered_json list = {{"id", "1"}, {"url", provider.listUrl().toStdString()}, {"name", "Bench"}};
-    panel.script(0, "/playlist_information",
-                 PanelScript::reply({{"status", "success"},
-                                     {"data", {{"device_key", "K1"}, {"has_own_playlist", true}, {"urls", {list}}}}}));
-    panel.script(0, "/home_featured", PanelScript::reply({{"status", "success"}}));
+    bench_support::servePeers(provider, panel, sizes, "open_list");
 
     QTemporaryDir dir;
     const QString lists = dir.path() + "/lists";
@@ -102,12 +53,8 @@ int main(int argc, char **argv) {
     // A first run fills the disk cache.
     {
         auto session = makeSession(lists, log, panel);
-        runDetached(session->start(), QStringLiteral("bench"));
-        if (!spinUntil([&] { return session->phase() != Phase::boot; })) fail("the first open did not finish");
-        if (session->phase() != Phase::home) fail("the first open did not reach home");
+        bench_support::openToHome(*session, "open_list");
         auto catalog = session->catalog();
-        if (!spinUntil([&] { return catalog->pending().isEmpty() && catalog->savedAt().has_value(); }))
-            fail("the cache was not written");
         const QString folder = lists + "/" + ListSync::listKey(*session->login());
         if (!spinUntil([&] { return QFileInfo::exists(folder + "/series.json"); })) fail("no cache files");
         if (!catalog->failed().isEmpty()) fail("a part failed");

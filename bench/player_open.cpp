@@ -14,6 +14,7 @@
 #include "player/player.h"
 #include "player/view/quno_video.h"
 #include "screens/playback/player_screen_state.h"
+#include "support/gui_rig.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
 #include "ui/shell/app_window.h"
@@ -23,37 +24,18 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScopeGuard>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
 
-using bench_support::median;
+#include "bench_support.h"
 
 namespace {
 constexpr int kGiveUpMs = 20000;
-
-void spinUntil(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-// Without a sound device on this machine: both sides play without sound.
-std::shared_ptr<Player> silentPlayer() {
-    auto player = createQunoPlayer();
-    auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
-    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
-    runDetached([](std::shared_ptr<NativePlayer> n, QList<std::pair<QString, QString>> props) -> QCoro::Task<> {
-        const int applied = co_await n->setProperties(props);
-        Q_UNUSED(applied);
-    }(native, nullAudio), QStringLiteral("bench"));
-    return player;
-}
+using bench_support::median;
+using bench_support::spinUntil;
 
 // First frame on screen: a swap after the output has drawn a frame.
 double firstSwap(QQuickWindow *window, const std::function<VideoOutput *()> &output, QElapsedTimer &timer) {
@@ -80,10 +62,10 @@ double firstSwap(QQuickWindow *window, const std::function<VideoOutput *()> &out
 }
 
 double engineAlone(QunoVideo *view, const QString &url) {
-    auto player = silentPlayer();
-    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, false);
-    syncWait(applyMpv(player, tuning));
-    auto output = syncWait(tunedController(player, tuning));
+    // Without a sound device on this machine: both sides play without sound.
+    const gui::TunedPlayer tuned = gui::tunedPlayer(false);
+    const auto &player = tuned.player;
+    const auto &output = tuned.output;
     view->setController(output.get());
     view->setVisible(true);
     spinUntil([] { return false; }, 100);  // the view's render context is made
@@ -128,43 +110,20 @@ int main(int argc, char **argv) {
         return 1;
     }
     // The server lives on its own thread, so neither side's wait depends on this loop.
-    QThread serverThread;
-    serverThread.start();
-    QObject serverPlace;
-    serverPlace.moveToThread(&serverThread);
-    std::unique_ptr<StreamServer> serverOwner;
-    bool served = false;
-    QMetaObject::invokeMethod(
-        &serverPlace,
-        [&] {
-            serverOwner = std::make_unique<StreamServer>();
-            served = serverOwner->start();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = qScopeGuard([&] {
-        QMetaObject::invokeMethod(&serverPlace, [&] { serverOwner.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
-    });
-    if (!served) {
+    gui::ServerThread<StreamServer> server;
+    if (!server.start()) {
         std::fprintf(stderr, "the stream server did not start\n");
         return 1;
     }
-    const QString url = serverOwner->hlsUrl();
-    newPlayer() = silentPlayer;
+    const QString url = server.server().hlsUrl();
+    newPlayer() = gui::silentPlayer;
 
     AppWindow window;
-    window.resize(640, 360);
-    window.show();
-    spinUntil([&] { return window.isExposed(); }, 5000);
+    gui::showWindow(window, QSize(640, 360));
     // The engine's own view lives in a window of its own.
-    QQuickWindow engineWindow;
-    engineWindow.resize(640, 360);
-    auto *view = new QunoVideo(engineWindow.contentItem());
-    view->setSize(QSizeF(640, 360));
-    view->setVisible(false);
+    gui::VideoWindow engineWindow(QSize(640, 360), false);
     engineWindow.show();
-    spinUntil([&] { return engineWindow.isExposed(); }, 5000);
+    QunoVideo *view = engineWindow.view;
 
     QList<double> screen, engine;
     // Interleaved so both sides meet the same warm caches.

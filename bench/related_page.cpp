@@ -20,36 +20,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_support.h"
+
 namespace {
+using bench_support::freshCopy;
+using bench_support::LoopProbe;
+using bench_support::parsedPart;
 
 void print(const char *name, double value, const char *unit) {
     std::printf("bench %s: %.2f %s\n", name, value, unit);
     std::fflush(stdout);
-}
-
-template <typename T>
-std::shared_ptr<const std::vector<T>> parsed(CatalogPart part, QByteArray bytes) {
-    auto p = parseCatalogPart(part, std::move(bytes));
-    if (!p) {
-        std::fprintf(stderr, "generated part did not parse\n");
-        std::exit(1);
-    }
-    return std::get<std::shared_ptr<const std::vector<T>>>(p->items);
-}
-
-VodList freshCopy(const std::vector<VodItem> &source) {
-    std::vector<VodItem> out;
-    out.reserve(source.size());
-    for (const VodItem &v : source) {
-        VodItem c;
-        c.streamId = v.streamId;
-        c.name = v.name;
-        c.categoryId = v.categoryId;
-        c.added = v.added;
-        c.year = v.year;
-        out.push_back(std::move(c));
-    }
-    return std::make_shared<const std::vector<VodItem>>(std::move(out));
 }
 
 struct Run {
@@ -61,29 +41,18 @@ struct Run {
 
 Run runPage(const VodList &items, const CategoryList &cats, size_t index, bool probe) {
     Run run;
-    QElapsedTimer total, gap;
-    QTimer timer;
-    qint64 longestNs = 0;
-    if (probe) {
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            longestNs = std::max(longestNs, gap.nsecsElapsed());
-            gap.restart();
-        });
-        timer.start();
-    }
+    QElapsedTimer total;
+    LoopProbe loop(probe);
     Related<VodItem> related;
     const VodItem &item = (*items)[index];
     bool ready = items->size() <= size_t(relatedmemo::kSliceAbove);
     total.start();
-    gap.start();
+    loop.start();
     related.update(item, items, cats, &movieFields, CatalogOrder::newest, {}, [&] { ready = true; });
-    longestNs = std::max(longestNs, gap.nsecsElapsed());
-    gap.restart();
+    loop.mark();
     while (!ready) QCoreApplication::processEvents(QEventLoop::AllEvents);
     run.totalMs = total.nsecsElapsed() / 1e6;
-    timer.stop();
-    run.maxBlockMs = longestNs / 1e6;
+    run.maxBlockMs = loop.stopMs();
     QElapsedTimer again;
     again.start();
     related.update(item, items, cats, &movieFields, CatalogOrder::newest, {}, [] {});
@@ -98,20 +67,20 @@ Run runPage(const VodList &items, const CategoryList &cats, size_t index, bool p
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const CatalogSizes sizes = CatalogSizes::forBench();
-    const VodList source = parsed<VodItem>(CatalogPart::vod, generateVodStreams(sizes.vod, sizes.vodCats));
-    const CategoryList cats = parsed<Category>(CatalogPart::vodCats, generateCategories("vod", sizes.vodCats));
+    const VodList source = parsedPart<VodItem>(CatalogPart::vod, generateVodStreams(sizes.vod, sizes.vodCats));
+    const CategoryList cats = parsedPart<Category>(CatalogPart::vodCats, generateCategories("vod", sizes.vodCats));
     print("related_page_movies", double(source->size()), "movies");
     const auto index = [&](int i) { return source->size() * size_t(i) / 6; };
     const auto byTime = [](const Run &a, const Run &b) { return a.totalMs < b.totalMs; };
     double maxBlock = 0;
     QList<Run> cold;
     for (int i = 1; i <= 3; ++i) {
-        cold << runPage(freshCopy(*source), cats, index(i), false);
-        maxBlock = std::max(maxBlock, runPage(freshCopy(*source), cats, index(i), true).maxBlockMs);
+        cold << runPage(freshCopy(*source, false), cats, index(i), false);
+        maxBlock = std::max(maxBlock, runPage(freshCopy(*source, false), cats, index(i), true).maxBlockMs);
     }
     std::sort(cold.begin(), cold.end(), byTime);
     // Keys known: copies of the items keep them; a new list object still recomputes.
-    const VodList known = freshCopy(*source);
+    const VodList known = freshCopy(*source, false);
     (void)runPage(known, cats, index(1), false);
     QList<Run> runs;
     for (int i = 1; i <= 5; ++i) {

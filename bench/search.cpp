@@ -10,11 +10,8 @@
 // QUNO_BENCH_SMALL runs it on the small catalogue.
 
 #include "base/app_log.h"
-#include "base/kv_store.h"
-#include "base/platform_info.h"
 #include "base/tasks.h"
 #include "panel/home_shelf.h"
-#include "prefs/app_prefs.h"
 #include "provider/related_titles.h"
 #include "provider/titles.h"
 #include "screens/search/search_screen_state.h"
@@ -26,24 +23,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "bench_support.h"
 
 namespace {
-using bench_support::figure;
-using bench_support::spinUntil;
+using namespace bench_support;
 [[noreturn]] void fail(const char *what) { bench_support::fail("search", what); }
 
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Words of four letters or more at the start of titles spread over the list.
 QStringList wordsOf(const std::vector<VodItem> &movies, int count) {
@@ -75,35 +63,12 @@ int main(int argc, char **argv) {
     CatalogSizes sizes = CatalogSizes::forBench();
     if (!qEnvironmentVariableIsSet("QUNO_BENCH_SMALL")) sizes.vod = 310000;  // with the series: 325,000 titles
 
-    ProviderPeer provider;
-    if (!provider.start()) fail("the provider did not start");
-    provider.useGeneratedCatalog(sizes);
-    PanelPeer panel;
-    if (panel.addBase(false) < 0) fail("the panel did not start");
-    const nlohmann::ordered_json list = {{"id", "1"}, {"url", provider.listUrl().toStdString()}, {"name", "Bench"}};
-    panel.script(0, "/playlist_information",
-                 PanelScript::reply({{"status", "success"},
-                                     {"data", {{"device_key", "K1"}, {"has_own_playlist", true}, {"urls", {list}}}}}));
-    panel.script(0, "/home_featured", PanelScript::reply({{"status", "success"}}));
-    panel.script(0, "/person_search", PanelScript::reply(personSearchReply(nlohmann::ordered_json::array(),
-                                                                           nlohmann::ordered_json::array())));
-
-    QTemporaryDir dir;
-    AppLog log;
-    auto store = KvStore::inMemory();
-    store->put("session_ok", QStringLiteral("1"));
-    auto prefs = std::make_unique<AppPrefs>(std::move(store));
-    prefs->setDeviceLang([] { return QStringLiteral("en"); });
-    AppSessionOptions options;
-    options.panelBases = panel.bases();
-    options.brandSource.address.clear();
-    AppSession session(dir.path() + "/lists", log, PlatformInfo::desktop(), std::move(prefs), options);
-    runDetached(session.start(), QStringLiteral("bench"));
-    if (!spinUntil([&] { return session.phase() != AppSession::Phase::boot; })) fail("the list did not open");
-    if (session.phase() != AppSession::Phase::home) fail("the list did not reach home");
+    const HomeSession opened(sizes, "search", [](PanelPeer &panel) {
+        panel.script(0, "/person_search", PanelScript::reply(personSearchReply(nlohmann::ordered_json::array(),
+                                                                               nlohmann::ordered_json::array())));
+    });
+    AppSession &session = *opened.session;
     auto catalog = session.catalog();
-    if (!spinUntil([&] { return catalog->pending().isEmpty() && catalog->savedAt().has_value(); }))
-        fail("the catalogue did not settle");
     figure("search_titles", double(catalog->vodCount() + catalog->seriesCount()), "titles");
     figure("search_channels", double(catalog->liveCount()), "channels");
     // Home, beneath every section screen, has built the grouped channels and
@@ -122,56 +87,37 @@ int main(int argc, char **argv) {
     const QStringList words = wordsOf(*catalog->vod(), 9);
     if (words.size() < 3) fail("no words to type");
 
-    const char *phase = "opening";
     SearchScreenState state;
-    // The longest gap between ticks of a 1 ms timer.
-    QElapsedTimer clock;
-    qint64 last = 0, maxGapNs = 0;
-    QTimer meter;
-    meter.setTimerType(Qt::PreciseTimer);
-    meter.setInterval(1);
-    QObject::connect(&meter, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (qEnvironmentVariableIsSet("QUNO_BENCH_GAPS") && now - last > 10000000)
-            std::fprintf(stderr, "gap %.1f ms while %s\n", double(now - last) / 1e6, phase);
-        maxGapNs = std::max(maxGapNs, now - last);
-        last = now;
-    });
-    const auto tick = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        maxGapNs = std::max(maxGapNs, now - last);
-        last = now;
-    };
+    StallMeter meter;
 
     // The screen opens (its trending cards), then searches.
-    clock.start();
+    meter.setPhase("opening");
     meter.start();
     state.setSession(&session);
-    tick();
+    meter.tick();
 
-    std::vector<double> keystrokes, naive;
+    QList<double> keystrokes, naive;
     int found = 0;
     for (const QString &word : words) {
-        phase = "searching three letters";
+        meter.setPhase("searching three letters");
         state.submit(word.left(3));
-        tick();
+        meter.tick();
         if (!spinUntil([&] { return !state.searching(); })) fail("the search did not end");
         // Let the three-letter query's person search answer first.
         QElapsedTimer settle;
         settle.start();
-        phase = "waiting";
+        meter.setPhase("waiting");
         spinUntil([&] { return settle.elapsed() > 50; });
         QElapsedTimer t;
         t.start();
-        phase = "typing the fourth";
+        meter.setPhase("typing the fourth");
         state.submit(word);
-        tick();
+        meter.tick();
         if (!spinUntil([&] { return !state.searching(); })) fail("the search did not end");
         keystrokes.push_back(double(t.nsecsElapsed()) / 1e6);
         found += state.results().count();
     }
-    meter.stop();
-    tick();
+    const double maxBlockMs = meter.stopMs();
     int naiveFound = 0;
     for (const QString &word : words) {
         QElapsedTimer t;
@@ -183,7 +129,7 @@ int main(int argc, char **argv) {
     const double indexed = median(keystrokes), plain = median(naive);
     figure("search_results", double(found), "results");
     figure("search_keystroke_ms", indexed, "ms");
-    figure("search_max_block_ms", double(maxGapNs) / 1e6, "ms");
+    figure("search_max_block_ms", maxBlockMs, "ms");
     figure("search_naive_ms", plain, "ms");
     figure("search_speedup", indexed > 0 ? plain / indexed : 0, "x");
     return 0;

@@ -21,22 +21,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_support.h"
+
 namespace {
 
-void print(const char *name, double value, const char *unit) {
-    std::printf("bench %s: %.1f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-template <typename T>
-std::shared_ptr<const std::vector<T>> parsed(CatalogPart part, QByteArray bytes) {
-    auto p = parseCatalogPart(part, std::move(bytes));
-    if (!p) {
-        std::fprintf(stderr, "generated part did not parse\n");
-        std::exit(1);
-    }
-    return std::get<std::shared_ptr<const std::vector<T>>>(p->items);
-}
+using bench_support::freshCopy;
+using bench_support::LoopProbe;
+using bench_support::parsedPart;
+using bench_support::figure;
 
 // Twenty picks: half found by TMDB id, half only by title (which builds the title index).
 QList<TmdbPick> picksFor(const std::vector<VodItem> &items) {
@@ -53,23 +45,6 @@ QList<TmdbPick> picksFor(const std::vector<VodItem> &items) {
     return picks;
 }
 
-// A copy without known match keys: each run starts as the app does with a new list.
-VodList freshCopy(const std::vector<VodItem> &source) {
-    std::vector<VodItem> out;
-    out.reserve(source.size());
-    for (const VodItem &v : source) {
-        VodItem c;
-        c.streamId = v.streamId;
-        c.name = v.name;
-        c.categoryId = v.categoryId;
-        c.added = v.added;
-        c.tmdbId = v.tmdbId;
-        c.year = v.year;
-        out.push_back(std::move(c));
-    }
-    return std::make_shared<const std::vector<VodItem>>(std::move(out));
-}
-
 struct ShelfRun {
     double totalMs = 0;
     double maxBlockMs = 0;
@@ -78,30 +53,19 @@ struct ShelfRun {
 
 ShelfRun runShelf(const VodList &items, const CategoryList &cats, const QList<TmdbPick> &picks, bool probe) {
     ShelfRun run;
-    QElapsedTimer total, gap;
-    QTimer timer;
-    qint64 longestNs = 0;
-    if (probe) {
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            longestNs = std::max(longestNs, gap.nsecsElapsed());
-            gap.restart();
-        });
-        timer.start();
-    }
+    QElapsedTimer total;
+    LoopProbe loop(probe);
     bool ready = false;
     QObject context;
     total.start();
-    gap.start();
+    loop.start();
     auto shelf = shelfOf(items, cats, picks, kMovieShelfSpec, &context, [&] { ready = true; });
-    longestNs = std::max(longestNs, gap.nsecsElapsed());  // the first call's own share
-    gap.restart();
+    loop.mark();  // the first call's own share
     while (!shelf && !ready) QCoreApplication::processEvents(QEventLoop::AllEvents);
     run.totalMs = total.nsecsElapsed() / 1e6;
-    timer.stop();
+    run.maxBlockMs = loop.stopMs();
     if (!shelf) shelf = shelfOf(items, cats, picks, kMovieShelfSpec, &context, [] {});
     run.featured = shelf ? shelf->featured.size() : 0;
-    run.maxBlockMs = longestNs / 1e6;
     return run;
 }
 
@@ -124,23 +88,23 @@ double relatedMs(const VodList &items, size_t index) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const CatalogSizes sizes = CatalogSizes::forBench();
-    const VodList source = parsed<VodItem>(CatalogPart::vod, generateVodStreams(sizes.vod, sizes.vodCats));
-    const CategoryList cats = parsed<Category>(CatalogPart::vodCats, generateCategories("vod", sizes.vodCats));
+    const VodList source = parsedPart<VodItem>(CatalogPart::vod, generateVodStreams(sizes.vod, sizes.vodCats));
+    const CategoryList cats = parsedPart<Category>(CatalogPart::vodCats, generateCategories("vod", sizes.vodCats));
     const QList<TmdbPick> picks = picksFor(*source);
-    print("shelf_movies", double(source->size()), "movies");
+    figure("shelf_movies", double(source->size()), "movies");
 
-    const ShelfRun timed = runShelf(freshCopy(*source), cats, picks, false);
-    const ShelfRun probed = runShelf(freshCopy(*source), cats, picks, true);
-    print("shelf_ms", timed.totalMs, "ms");
-    print("shelf_max_block_ms", probed.maxBlockMs, "ms");
-    print("shelf_featured", double(timed.featured), "titles");
+    const ShelfRun timed = runShelf(freshCopy(*source, true), cats, picks, false);
+    const ShelfRun probed = runShelf(freshCopy(*source, true), cats, picks, true);
+    figure("shelf_ms", timed.totalMs, "ms");
+    figure("shelf_max_block_ms", probed.maxBlockMs, "ms");
+    figure("shelf_featured", double(timed.featured), "titles");
 
-    const VodList cold = freshCopy(*source);
+    const VodList cold = freshCopy(*source, true);
     const double coldMs = relatedMs(cold, cold->size() / 2);
     QList<double> warm;
     for (int i = 1; i <= 7; ++i) warm << relatedMs(cold, cold->size() * size_t(i) / 8);
     std::sort(warm.begin(), warm.end());
-    print("related_ms", warm[warm.size() / 2], "ms");
-    print("related_cold_ms", coldMs, "ms");
+    figure("related_ms", warm[warm.size() / 2], "ms");
+    figure("related_cold_ms", coldMs, "ms");
     return 0;
 }

@@ -180,7 +180,7 @@ int main(int argc, char **argv) {
         QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
             if (st.pause >= 0 && st.total < 0 && homeDrawn(window.contentItem())) st.total = at();
         });
-        bench_support::BlockMeter meter;
+        bench_support::StallMeter meter;
         const qint64 frontStart = front.clock().nsecsElapsed();
         meter.start();
         clock.start();
@@ -190,7 +190,7 @@ int main(int argc, char **argv) {
         QCoreApplication::sendEvent(&window, &press);
         QCoreApplication::sendEvent(&window, &release);
         if (!spinUntil([&] { return st.total >= 0; }, 60000)) fail("home was not drawn");
-        st.block = meter.stop();
+        st.block = meter.stopMs();
         // Each TLS hello refused, until the plain request after it.
         const qint64 panelEndNs = frontStart + qint64(st.panel * 1e6);
         const QList<PanelFront::Arrival> arrivals = front.arrivals();

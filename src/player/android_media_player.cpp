@@ -402,14 +402,17 @@ void AndroidMediaPlayer::applyState(const QVariantMap &e) {
     m_stream->pushHeight(m_state.height);
 }
 
-// Not a coroutine: the release lambda stays out of a co_await (base/tasks.h).
 QCoro::Task<> AndroidMediaPlayer::dispose() {
-    auto keep = self();
-    return m_release.run([keep] { return keep->release(); });
+    return disposeOnce([this] { return release(); }, [this] {
+        if (m_nativeId) {
+            m_nativeId.reset();
+            emit nativeIdChanged();
+        }
+        m_sourcesClosed = true;
+    });
 }
 
 QCoro::Task<> AndroidMediaPlayer::release() {
-    auto keep = self();
     m_released = true;
     m_opened = false;
     m_firstFrameSeen = false;
@@ -443,19 +446,7 @@ QCoro::Task<> AndroidMediaPlayer::release() {
         listeners().remove(*m_nativeId);
         m_subscribed = false;
     }
-    std::exception_ptr failure;
-    try {
-        co_await disposeNative();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (m_nativeId) {
-        m_nativeId.reset();
-        emit nativeIdChanged();
-    }
-    m_sourcesClosed = true;
-    co_await PlatformPlayer::dispose();
-    if (failure) std::rethrow_exception(failure);
+    co_await disposeNative();
 }
 
 QCoro::Task<> AndroidMediaPlayer::disposeNative() {

@@ -16,7 +16,6 @@
 
 #include "player/method_channel.h"
 #include "player/platform_player.h"
-#include "player/release_once.h"
 
 #include "player/video_output.h"
 
@@ -111,7 +110,6 @@ private:
     std::shared_ptr<Player> m_fallback;
     QPointer<VideoOutput> m_fallbackController;
     QList<QMetaObject::Connection> m_subs;
-    ReleaseOnce m_release;
 };
 
 // The error text of a native message: the message when it is 1 to 100 letters,

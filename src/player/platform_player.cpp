@@ -61,3 +61,23 @@ QCoro::Task<> PlatformPlayer::dispose() {
         }
     }
 }
+
+// Not a coroutine: the release lambda stays out of a co_await (base/tasks.h).
+QCoro::Task<> PlatformPlayer::disposeOnce(std::function<QCoro::Task<>()> close, std::function<void()> closed) {
+    return m_release.run([keep = shared_from_this(), close = std::move(close), closed = std::move(closed)] {
+        return releaseOf(keep, close, closed);
+    });
+}
+
+QCoro::Task<> PlatformPlayer::releaseOf(std::shared_ptr<PlatformPlayer> keep, std::function<QCoro::Task<>()> close,
+                                        std::function<void()> closed) {
+    std::exception_ptr failure;
+    try {
+        co_await close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (closed) closed();
+    co_await keep->PlatformPlayer::dispose();
+    if (failure) std::rethrow_exception(failure);
+}

@@ -6,6 +6,7 @@
 #include "player/player_error.h"
 #include "player/player_stream.h"
 #include "player/player_types.h"
+#include "player/release_once.h"
 
 #include <QObject>
 #include <QCoro/QCoroTask>
@@ -45,9 +46,19 @@ public:
     void addReleaseHook(ReleaseHook hook) { m_releaseHooks.push_back(std::move(hook)); }
 
 protected:
+    // A back end's dispose: the release runs once and every call completes
+    // with its outcome. With the player kept alive: `close` (which may fail),
+    // then `closed` and the base's dispose whatever `close` did; a failure of
+    // `close` is given on after them.
+    QCoro::Task<> disposeOnce(std::function<QCoro::Task<>()> close, std::function<void()> closed);
+
     PlayerState m_state;
     std::unique_ptr<PlayerStream> m_stream;
 
 private:
+    static QCoro::Task<> releaseOf(std::shared_ptr<PlatformPlayer> keep, std::function<QCoro::Task<>()> close,
+                                   std::function<void()> closed);
+
     std::vector<ReleaseHook> m_releaseHooks;
+    ReleaseOnce m_release;
 };

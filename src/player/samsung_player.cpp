@@ -211,24 +211,13 @@ QCoro::Task<> SamsungPlayer::setSubtitleTrack(SubtitleTrack track) {
     }
 }
 
-// Not a coroutine: the release lambda stays out of a co_await (base/tasks.h).
 QCoro::Task<> SamsungPlayer::dispose() {
-    auto keep = self();
-    return m_release.run([keep] { return keep->release(); });
+    return disposeOnce([this] { return release(); }, [this] { m_videoReadyClosed = true; });
 }
 
 QCoro::Task<> SamsungPlayer::release() {
-    auto keep = self();
     m_released = true;
     ++m_openGen;
     disconnect(m_events);
-    std::exception_ptr failure;
-    try {
-        co_await m_transport->dispose();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    m_videoReadyClosed = true;
-    co_await PlatformPlayer::dispose();
-    if (failure) std::rethrow_exception(failure);
+    co_await m_transport->dispose();
 }

@@ -6,7 +6,6 @@
 // moved is not reported again.
 
 #include "player/platform_player.h"
-#include "player/release_once.h"
 #include "player/samsung_transport.h"
 
 #include <memory>
@@ -58,7 +57,6 @@ private:
     bool m_videoReadyClosed = false;
     int m_openGen = 0;
     int m_errorGen = 0;
-    ReleaseOnce m_release;
 };
 
 // "samsung:" + the message when it is 1 to 100 of a-z, A-Z, 0-9, "_", ":", " ", "-"; else "samsung:playback_error".

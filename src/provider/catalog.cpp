@@ -16,37 +16,42 @@ qsizetype catalogItemCount(const CatalogItems &items) {
                       items);
 }
 
-const char *catalogPartLatin1(CatalogPart part) {
-    switch (part) {
-    case CatalogPart::live: return "live";
-    case CatalogPart::liveCats: return "live_cats";
-    case CatalogPart::vodCats: return "vod_cats";
-    case CatalogPart::seriesCats: return "series_cats";
-    case CatalogPart::vod: return "vod";
-    case CatalogPart::series: return "series";
-    }
-    return "";
+namespace {
+struct PartRow {
+    CatalogPart part;
+    const char *name;
+    const char *action;
+    qint64 timeoutMs;
+};
+// In the order of CatalogPart. The two big lists may take longer to arrive.
+constexpr PartRow kPartRows[] = {
+    {CatalogPart::live, "live", "get_live_streams", 60000},
+    {CatalogPart::liveCats, "live_cats", "get_live_categories", 60000},
+    {CatalogPart::vodCats, "vod_cats", "get_vod_categories", 60000},
+    {CatalogPart::seriesCats, "series_cats", "get_series_categories", 60000},
+    {CatalogPart::vod, "vod", "get_vod_streams", 90000},
+    {CatalogPart::series, "series", "get_series", 90000},
+};
+static_assert(std::size(kPartRows) == kCatalogParts.size());
+
+const PartRow &rowOf(CatalogPart part) {
+    return kPartRows[size_t(part)];
 }
+} // namespace
+
+const char *catalogPartLatin1(CatalogPart part) { return rowOf(part).name; }
 
 QString catalogPartName(CatalogPart part) { return QString::fromLatin1(catalogPartLatin1(part)); }
 
 std::optional<CatalogPart> catalogPartFromName(QStringView name) {
-    for (CatalogPart p : kCatalogParts)
-        if (name == QLatin1String(catalogPartLatin1(p))) return p;
+    for (const PartRow &row : kPartRows)
+        if (name == QLatin1String(row.name)) return row.part;
     return std::nullopt;
 }
 
-QString catalogPartAction(CatalogPart part) {
-    switch (part) {
-    case CatalogPart::live: return QStringLiteral("get_live_streams");
-    case CatalogPart::liveCats: return QStringLiteral("get_live_categories");
-    case CatalogPart::vodCats: return QStringLiteral("get_vod_categories");
-    case CatalogPart::seriesCats: return QStringLiteral("get_series_categories");
-    case CatalogPart::vod: return QStringLiteral("get_vod_streams");
-    case CatalogPart::series: return QStringLiteral("get_series");
-    }
-    return {};
-}
+QString catalogPartAction(CatalogPart part) { return QString::fromLatin1(rowOf(part).action); }
+
+qint64 catalogPartTimeoutMs(CatalogPart part) { return rowOf(part).timeoutMs; }
 
 bool catalogPartRequired(CatalogPart part) {
     return part != CatalogPart::vod && part != CatalogPart::series;

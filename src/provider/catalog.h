@@ -137,6 +137,8 @@ const char *catalogPartLatin1(CatalogPart part);
 std::optional<CatalogPart> catalogPartFromName(QStringView name);
 // The provider action that fetches the part ("get_live_streams", ...).
 QString catalogPartAction(CatalogPart part);
+// The deadline of that whole exchange: 90 s for the movie and series lists, else 60 s.
+qint64 catalogPartTimeoutMs(CatalogPart part);
 // The four parts a list needs before it can open.
 bool catalogPartRequired(CatalogPart part);
 // An empty list of the part's item type.

@@ -83,7 +83,7 @@ ListSync::~ListSync() { *m_alive = false; }
 QString ListSync::listKey(const XtreamLogin &login) { return CatalogCache::listKey(login); }
 
 qint64 ListSync::timeoutFor(const QString &part) {
-    return (part == kVod || part == kSeries) ? 90000 : 60000;
+    return XtreamClient::partTimeoutMs(part);
 }
 
 QCoro::Task<std::optional<ListSync::Fetched>> ListSync::fetch(XtreamClient client, QString part, AbandonFn abandon,
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<ListSync::Fetched>> ListSync::fetch(XtreamClient clien
     QByteArray bytes;
     bool got = false;
     try {
-        auto body = co_await client.getBytes(catalogPartAction(*which), timeoutFor(part));
+        auto body = co_await client.getBytes(catalogPartAction(*which), catalogPartTimeoutMs(*which));
         bytes = std::move(body);
         got = true;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "provider/xtream_client.h"
 
 #include "provider/api_backoff.h"
+#include "provider/catalog.h"
 #include "base/clock.h"
 #include "base/http.h"
 #include "provider/xtream_error.h"
@@ -14,23 +15,6 @@
 #include <memory>
 
 namespace {
-struct PartInfo {
-    const char *part;
-    const char *action;
-    qint64 timeoutMs;
-};
-constexpr PartInfo kParts[] = {
-    {"live", "get_live_streams", 60000},       {"live_cats", "get_live_categories", 60000},
-    {"vod_cats", "get_vod_categories", 60000}, {"series_cats", "get_series_categories", 60000},
-    {"vod", "get_vod_streams", 90000},         {"series", "get_series", 90000},
-};
-
-const PartInfo *partInfo(const QString &part) {
-    for (const PartInfo &p : kParts)
-        if (part == QLatin1StringView(p.part)) return &p;
-    return nullptr;
-}
-
 std::optional<qint64> integerOf(const QString &text) {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok, 10);
@@ -194,19 +178,19 @@ QCoro::Task<Json> XtreamClient::vodInfo(QString vodId) const {
 }
 
 QString XtreamClient::partAction(const QString &part) {
-    const PartInfo *p = partInfo(part);
-    return p ? QString::fromLatin1(p->action) : QString();
+    const auto p = catalogPartFromName(part);
+    return p ? catalogPartAction(*p) : QString();
 }
 
 qint64 XtreamClient::partTimeoutMs(const QString &part) {
-    const PartInfo *p = partInfo(part);
-    return p ? p->timeoutMs : 60000;
+    const auto p = catalogPartFromName(part);
+    return p ? catalogPartTimeoutMs(*p) : 60000;
 }
 
 QCoro::Task<QByteArray> XtreamClient::fetchPart(QString part) const {
-    const PartInfo *p = partInfo(part);
+    const auto p = catalogPartFromName(part);
     if (!p) throw HttpAddressError("unknown catalogue part");
-    QByteArray bytes = co_await getBytes(QString::fromLatin1(p->action), p->timeoutMs);
+    QByteArray bytes = co_await getBytes(catalogPartAction(*p), catalogPartTimeoutMs(*p));
     co_return bytes;
 }
 

@@ -1,6 +1,7 @@
 // The libmpv back end for real, on loopback HLS and MPEG-TS streams made with
 // ffmpeg, with the video view drawing into a window (run under Xvfb).
 
+#include "support/gui_rig.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
 #include "player/native_player.h"
@@ -17,24 +18,6 @@
 #include <set>
 
 namespace {
-struct Rig {
-    std::shared_ptr<Player> player;
-    std::shared_ptr<VideoOutput> output;
-};
-
-Rig makeRig(bool live) {
-    Rig r;
-    r.player = createQunoPlayer();
-    const PlaybackTuning tuning = tuningFor(VideoMode::Auto, live);
-    syncWait(applyMpv(r.player, tuning));
-    // This machine has no sound device; without one a file whose video is off would end.
-    auto native = std::static_pointer_cast<NativePlayer>(r.player->platformPlayerPtr());
-    const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
-    syncWait(native->setProperties(nullAudio));
-    r.output = syncWait(tunedController(r.player, tuning));
-    return r;
-}
-
 // Distinct colours in a grid of samples inside `rect`.
 int colours(const QImage &img, const QRect &rect) {
     std::set<QRgb> seen;
@@ -48,7 +31,7 @@ int colours(const QImage &img, const QRect &rect) {
 class TestPlayerEngine : public QObject {
     Q_OBJECT
     StreamServer *m_server = nullptr;
-    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<gui::VideoWindow> m_window;
     QunoVideo *m_view = nullptr;
 
     void showView(VideoOutput *out, VideoFit fit = VideoFit::Original) {
@@ -62,12 +45,9 @@ private slots:
         std::setlocale(LC_NUMERIC, "C");
         m_server = new StreamServer(this);
         QVERIFY2(m_server->start(), qPrintable(TestStreamFiles::get().error));
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(640, 360);
-        m_view = new QunoVideo(m_window->contentItem());
-        m_view->setSize(QSizeF(640, 360));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = std::make_unique<gui::VideoWindow>();
+        m_view = m_window->view;
+        QVERIFY(m_window->show());
     }
 
     void cleanup() {
@@ -82,7 +62,7 @@ private slots:
     }
     void playsSeeksAndStops() {
         QFETCH(bool, hls);
-        Rig rig = makeRig(true);
+        gui::TunedPlayer rig = gui::tunedPlayer(true);
         showView(rig.output.get());
         auto &p = *rig.player;
         QSignalSpy errors(p.stream(), &PlayerStream::error);
@@ -118,7 +98,7 @@ private slots:
     }
 
     void reopenDeliversNothingOfTheOldStream() {
-        Rig rig = makeRig(true);
+        gui::TunedPlayer rig = gui::tunedPlayer(true);
         showView(rig.output.get());
         auto &p = *rig.player;
         const Media first{m_server->tsUrl()};
@@ -152,7 +132,7 @@ private slots:
     void errorsForRefusedAddresses() {
         QFETCH(int, status);
         m_server->setFault("/refused", StreamServer::Fault::Status, status);
-        Rig rig = makeRig(true);
+        gui::TunedPlayer rig = gui::tunedPlayer(true);
         auto &p = *rig.player;
         QSignalSpy errors(p.stream(), &PlayerStream::error);
         const Media media{m_server->url("/refused/user/pass/1.ts")};
@@ -167,7 +147,7 @@ private slots:
     }
 
     void viewDrawsThePictureWithTheFit() {
-        Rig rig = makeRig(true);
+        gui::TunedPlayer rig = gui::tunedPlayer(true);
         showView(rig.output.get(), VideoFit::Original);
         auto &p = *rig.player;
         const Media media{m_server->tsUrl()};
@@ -176,7 +156,7 @@ private slots:
         QCOMPARE(rig.output->pictureSize(), QSize(320, 240));
         // Contain: 4:3 in 16:9 → 480x360 centred, black bars at the sides.
         QCOMPARE(m_view->pictureRect(), QRectF(80, 0, 480, 360));
-        QImage img = m_window->grabWindow();
+        QImage img = m_window->window.grabWindow();
         QVERIFY(!img.isNull());
         const qreal dpr = img.devicePixelRatio();
         const QRect inside(int(100 * dpr), int(20 * dpr), int(440 * dpr), int(320 * dpr));
@@ -193,13 +173,13 @@ private slots:
         m_view->setFit(VideoFit::Stretch);
         QCOMPARE(m_view->pictureRect(), QRectF(0, 0, 640, 360));
         // Stretched, the picture reaches the left edge where the bar was.
-        QTRY_VERIFY_WITH_TIMEOUT((m_window->grabWindow().pixel(int(20 * dpr), int(180 * dpr)) & 0xFFFFFF) != 0u, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((m_window->window.grabWindow().pixel(int(20 * dpr), int(180 * dpr)) & 0xFFFFFF) != 0u, 5000);
         syncWait(p.dispose());
     }
 
     void viewShownAfterTheFileStillGetsThePicture() {
         // As a warm player: opened paused before any view shows it.
-        Rig rig = makeRig(false);
+        gui::TunedPlayer rig = gui::tunedPlayer(false);
         auto &p = *rig.player;
         const Media media{m_server->tsUrl()};
         syncWait(p.open(media, false));
@@ -211,7 +191,7 @@ private slots:
     }
 
     void disposeWhileShown() {
-        Rig rig = makeRig(true);
+        gui::TunedPlayer rig = gui::tunedPlayer(true);
         showView(rig.output.get());
         const Media media{m_server->hlsUrl()};
         syncWait(rig.player->open(media));

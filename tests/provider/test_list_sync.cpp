@@ -91,6 +91,65 @@ std::shared_ptr<Catalog> openFully(ListSync &sync, Fixture &fx, OpenRun &run) {
     return run.catalog;
 }
 
+// Opens and waits until the open has returned (background parts may still be on their way).
+bool openToEnd(ListSync &sync, const Fixture &fx, OpenRun &run) {
+    auto task = runOpen(&sync, fx.client(), &run);
+    return QTest::qWaitFor([&] { return run.done; }, 5000);
+}
+
+// A first open writes the cache, then goes.
+void writeCache(Fixture &fx) {
+    ListSync first(fx.dir.path());
+    OpenRun run;
+    openFully(first, fx, run);
+}
+
+// The open's fetch of `action` answers late, in real time: the open returns without `part`.
+bool openWithALatePart(ListSync &sync, Fixture &fx, OpenRun &run, FakeClock &clock, const QString &action,
+                       const QString &part) {
+    fx.peer.setFault(action, PeerFault::of(PeerFault::Slow, 4000).once());
+    auto task = runOpen(&sync, fx.client(), &run);
+    if (!QTest::qWaitFor([&] { return run.counts.size() >= 4; }, 5000)) return false;  // the other part may be in too
+    clock.advance(6000);
+    return QTest::qWaitFor([&] { return run.done; }, 5000) && run.catalog->pending().contains(part);
+}
+
+// A smaller catalogue than the first: what a refresh brings.
+GeneratedCatalog changedCatalog() { return generateCatalog({50, 3, 60, 4, 20, 2, 9}); }
+
+// An idle gate held shut by a video screen, counting how often the sync waits on it.
+struct CountedGate {
+    IdleGate gate;
+    int waits = 0;
+    CountedGate() { gate.addVideoScreen(); }
+    void install(ListSync &sync) {
+        sync.setIdleGate([this, routine = gate.asGate()] {
+            ++waits;
+            return routine();
+        });
+    }
+};
+
+// The columns "action" and "fault", a row each.
+struct FaultRow {
+    const char *name;
+    const char *action;
+    PeerFault::Kind kind;
+};
+void faultRows(std::initializer_list<FaultRow> rows) {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("fault");
+    for (const FaultRow &r : rows) QTest::newRow(r.name) << QString::fromLatin1(r.action) << int(r.kind);
+}
+
+// The row's fault; a status fault answers 500.
+PeerFault rowFault() {
+    QFETCH(int, fault);
+    PeerFault f = PeerFault::of(PeerFault::Kind(fault));
+    f.status = 500;
+    return f;
+}
+
 int sizeOf(const CatalogItems &items) { return int(catalogItemCount(items)); }
 } // namespace
 
@@ -156,16 +215,11 @@ private slots:
         QFETCH(bool, stale);
         FakeClockGuard guard;
         Fixture fx;
-        {
-            ListSync first(fx.dir.path());
-            OpenRun run;
-            openFully(first, fx, run);
-        }
+        writeCache(fx);
         guard.clock.setWall(guard.clock.nowMs() + age);
         ListSync sync(fx.dir.path());
         OpenRun run;
-        auto task = runOpen(&sync, fx.client(), &run);
-        QTRY_VERIFY(run.done);
+        QVERIFY(openToEnd(sync, fx, run));
         QCOMPARE(fx.requests(), 6);
         QCOMPARE(sync.stale(), stale);
         sync.stop();
@@ -185,11 +239,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         FakeClockGuard guard;
         Fixture fx;
-        {
-            ListSync first(fx.dir.path());
-            OpenRun run;
-            openFully(first, fx, run);
-        }
+        writeCache(fx);
         const QString path = fx.folder() + "/" + file;
         QFile::remove(path);
         if (bytes == "dir") {
@@ -224,28 +274,22 @@ private slots:
     }
 
     void requiredPartFailureIsDown_data() {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("fault");
-        QTest::newRow("live 500") << "get_live_streams" << int(PeerFault::Status);
-        QTest::newRow("live object") << "get_live_streams" << int(PeerFault::WrongType);
-        QTest::newRow("live_cats truncated") << "get_live_categories" << int(PeerFault::Truncated);
-        QTest::newRow("vod_cats empty body") << "get_vod_categories" << int(PeerFault::Empty);
-        QTest::newRow("series_cats Blocked") << "get_series_categories" << int(PeerFault::Blocked);
-        QTest::newRow("series_cats dropped") << "get_series_categories" << int(PeerFault::Drop);
-        QTest::newRow("live html") << "get_live_streams" << int(PeerFault::Html);
+        faultRows({{"live 500", "get_live_streams", PeerFault::Status},
+                   {"live object", "get_live_streams", PeerFault::WrongType},
+                   {"live_cats truncated", "get_live_categories", PeerFault::Truncated},
+                   {"vod_cats empty body", "get_vod_categories", PeerFault::Empty},
+                   {"series_cats Blocked", "get_series_categories", PeerFault::Blocked},
+                   {"series_cats dropped", "get_series_categories", PeerFault::Drop},
+                   {"live html", "get_live_streams", PeerFault::Html}});
     }
     void requiredPartFailureIsDown() {
         QFETCH(QString, action);
-        QFETCH(int, fault);
         FakeClockGuard guard;
         Fixture fx;
-        PeerFault f = PeerFault::of(PeerFault::Kind(fault));
-        if (f.kind == PeerFault::Status) f.status = 500;
-        fx.peer.setFault(action, f);
+        fx.peer.setFault(action, rowFault());
         ListSync sync(fx.dir.path());
         OpenRun run;
-        auto task = runOpen(&sync, fx.client(), &run);
-        QTRY_VERIFY(run.done);
+        QVERIFY(openToEnd(sync, fx, run));
         QCOMPARE(run.error, QStringLiteral("ListLoadError(down)"));
         QVERIFY(!run.catalog);
         QVERIFY(!QFileInfo::exists(fx.folder()));
@@ -324,12 +368,9 @@ private slots:
         QTest::newRow("truncated") << int(PeerFault::Truncated);
     }
     void backgroundPartFailingThreeTimesIsFailedAndNotCached() {
-        QFETCH(int, fault);
         FakeClockGuard guard;
         Fixture fx;
-        PeerFault f = PeerFault::of(PeerFault::Kind(fault));
-        f.status = 500;
-        fx.peer.setFault("get_series", f);
+        fx.peer.setFault("get_series", rowFault());
         ListSync sync(fx.dir.path());
         OpenRun run;
         auto task = runOpen(&sync, fx.client(), &run);
@@ -384,18 +425,12 @@ private slots:
     void partsWaitForTheGate() {
         FakeClockGuard guard;
         Fixture fx;
-        IdleGate gate;
-        gate.addVideoScreen();
-        int gateWaits = 0;
-        auto routine = gate.asGate();
+        CountedGate held;
         ListSync sync(fx.dir.path());
-        sync.setIdleGate([&] {
-            ++gateWaits;
-            return routine();
-        });
+        held.install(sync);
         OpenRun run;
         auto task = runOpen(&sync, fx.client(), &run);
-        QTRY_COMPARE(gateWaits, 2);  // both background parts are in and held
+        QTRY_COMPARE(held.waits, 2);  // both background parts are in and held
         QVERIFY(!run.done);
         guard.clock.advance(6000);
         QTRY_VERIFY(run.done);
@@ -403,16 +438,16 @@ private slots:
         QVERIFY(run.catalog->vod()->empty());
         QCOMPARE(run.counts.size(), 4);
 
-        gate.noteKey();
+        held.gate.noteKey();
         guard.clock.advance(500);
-        gate.removeVideoScreen();
+        held.gate.removeVideoScreen();
         guard.clock.advance(719);
         QVERIFY(run.arrived.isEmpty());
         guard.clock.advance(1);  // 1.2 s after the key (+20 ms)
         QCOMPARE(run.arrived.size(), 2);
         QCOMPARE(int(run.catalog->vod()->size()), 800);
         QVERIFY(run.catalog->pending().isEmpty());
-        QCOMPARE(gateWaits, 3);  // and once more for the cache write
+        QCOMPARE(held.waits, 3);  // and once more for the cache write
         QTRY_VERIFY(run.catalog->savedAt());
         QVERIFY(CatalogCache::read(fx.folder()));
     }
@@ -422,25 +457,19 @@ private slots:
         Fixture fx;
         Fixture other;
         other.peer.setCredentials("second", "pw");
-        IdleGate gate;
-        gate.addVideoScreen();
-        int gateWaits = 0;
-        auto routine = gate.asGate();
+        CountedGate held;
         ListSync sync(fx.dir.path());
-        sync.setIdleGate([&] {
-            ++gateWaits;
-            return routine();
-        });
+        held.install(sync);
         OpenRun first;
         auto t1 = runOpen(&sync, fx.client(), &first);
-        QTRY_COMPARE(gateWaits, 2);
+        QTRY_COMPARE(held.waits, 2);
         guard.clock.advance(6000);
         QTRY_VERIFY(first.done);
 
         fx.peer.setFault("*", PeerFault::of(PeerFault::Hang));
         OpenRun second;
         auto t2 = runOpen(&sync, XtreamClient(*XtreamLogin::fromUrl(other.peer.listUrl())), &second);
-        gate.removeVideoScreen();
+        held.gate.removeVideoScreen();
         QTRY_VERIFY_WITH_TIMEOUT(second.done && second.catalog->savedAt(), 20000);
         // The first open's parts were dropped: nothing applied, told or written.
         QVERIFY(first.arrived.isEmpty());
@@ -463,18 +492,13 @@ private slots:
         QFETCH(QString, part);
         FakeClockGuard guard;
         Fixture fx;
-        // The open's request for the part is answered late (real time), with
-        // the catalogue as it was when asked.
-        fx.peer.setFault(action, PeerFault::of(PeerFault::Slow, 4000).once());
+        // The open's request for the part is answered late, with the
+        // catalogue as it was when asked.
         ListSync sync(fx.dir.path());
         OpenRun run;
-        auto task = runOpen(&sync, fx.client(), &run);
-        QTRY_VERIFY(run.counts.size() >= 4);  // the other background part may be in too
-        guard.clock.advance(6000);
-        QTRY_VERIFY(run.done);
-        QVERIFY(run.catalog->pending().contains(part));
+        QVERIFY(openWithALatePart(sync, fx, run, guard.clock, action, part));
 
-        fx.peer.useCatalog(generateCatalog({50, 3, 60, 4, 20, 2, 9}));
+        fx.peer.useCatalog(changedCatalog());
         BoolRun r;
         auto t = runBool(sync.refresh(fx.client()), &r);
         QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
@@ -507,14 +531,9 @@ private slots:
     void partOvertakenByARetryStillNotifies() {
         FakeClockGuard guard;
         Fixture fx;
-        fx.peer.setFault("get_vod_streams", PeerFault::of(PeerFault::Slow, 4000).once());
         ListSync sync(fx.dir.path());
         OpenRun run;
-        auto task = runOpen(&sync, fx.client(), &run);
-        QTRY_VERIFY(run.counts.size() >= 4);
-        guard.clock.advance(6000);
-        QTRY_VERIFY(run.done);
-        QVERIFY(run.catalog->pending().contains("vod"));
+        QVERIFY(openWithALatePart(sync, fx, run, guard.clock, "get_vod_streams", "vod"));
         QTRY_VERIFY_WITH_TIMEOUT(run.arrived.contains("series"), 20000);
 
         QStringList heardPending;
@@ -538,18 +557,15 @@ private slots:
     }
 
     void refreshThatFailsChangesNothing_data() {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("fault");
-        QTest::newRow("fourth part times out") << "get_series_categories" << int(PeerFault::Hang);
-        QTest::newRow("movies 500") << "get_vod_streams" << int(PeerFault::Status);
-        QTest::newRow("series object") << "get_series" << int(PeerFault::WrongType);
-        QTest::newRow("live truncated") << "get_live_streams" << int(PeerFault::Truncated);
-        QTest::newRow("live Blocked") << "get_live_streams" << int(PeerFault::Blocked);
-        QTest::newRow("movies rate-limited") << "get_vod_streams" << int(PeerFault::RateLimited);
+        faultRows({{"fourth part times out", "get_series_categories", PeerFault::Hang},
+                   {"movies 500", "get_vod_streams", PeerFault::Status},
+                   {"series object", "get_series", PeerFault::WrongType},
+                   {"live truncated", "get_live_streams", PeerFault::Truncated},
+                   {"live Blocked", "get_live_streams", PeerFault::Blocked},
+                   {"movies rate-limited", "get_vod_streams", PeerFault::RateLimited}});
     }
     void refreshThatFailsChangesNothing() {
         QFETCH(QString, action);
-        QFETCH(int, fault);
         FakeClockGuard guard;
         Fixture fx;
         ListSync sync(fx.dir.path());
@@ -560,9 +576,8 @@ private slots:
         const auto vod = catalog->vod();
         const auto savedAt = catalog->savedAt();
 
-        fx.peer.useCatalog(generateCatalog({50, 3, 60, 4, 20, 2, 9}));
-        PeerFault f = PeerFault::of(PeerFault::Kind(fault));
-        f.status = 500;
+        fx.peer.useCatalog(changedCatalog());
+        const PeerFault f = rowFault();
         fx.peer.setFault(action, f);
         QSignalSpy changed(catalog.get(), &Catalog::changed);
         BoolRun r;
@@ -586,21 +601,16 @@ private slots:
     void refreshReplacesAllSixAndClearsStale() {
         FakeClockGuard guard;
         Fixture fx;
-        {
-            ListSync first(fx.dir.path());
-            OpenRun run;
-            openFully(first, fx, run);
-        }
+        writeCache(fx);
         guard.clock.setWall(guard.clock.nowMs() + 2 * 3600000);
         ListSync sync(fx.dir.path());
         OpenRun run;
-        auto task = runOpen(&sync, fx.client(), &run);
-        QTRY_VERIFY(run.done);
+        QVERIFY(openToEnd(sync, fx, run));
         QVERIFY(sync.stale());
         auto catalog = run.catalog;
         catalog->addFailed("vod");
 
-        fx.peer.useCatalog(generateCatalog({50, 3, 60, 4, 20, 2, 9}));
+        fx.peer.useCatalog(changedCatalog());
         QStringList parts;
         QSignalSpy changed(catalog.get(), &Catalog::changed);
         BoolRun r;
@@ -627,16 +637,11 @@ private slots:
     void staleRefreshGivesUpAtItsCap() {
         FakeClockGuard guard;
         Fixture fx;
-        {
-            ListSync first(fx.dir.path());
-            OpenRun run;
-            openFully(first, fx, run);
-        }
+        writeCache(fx);
         guard.clock.setWall(guard.clock.nowMs() + 2 * 3600000);
         ListSync sync(fx.dir.path());
         OpenRun run;
-        auto task = runOpen(&sync, fx.client(), &run);
-        QTRY_VERIFY(run.done);
+        QVERIFY(openToEnd(sync, fx, run));
         QVERIFY(sync.stale());
         const auto files = snapshot(fx.folder());
         const auto vod = run.catalog->vod();
@@ -718,7 +723,7 @@ private slots:
         auto catalog = openFully(sync, fx, run);
         const auto files = snapshot(fx.folder());
         const auto vod = catalog->vod();
-        fx.peer.useCatalog(generateCatalog({50, 3, 60, 4, 20, 2, 9}));
+        fx.peer.useCatalog(changedCatalog());
         // The caller's cap passes while the last part is on its way.
         int seen = 0;
         BoolRun r;

@@ -4,57 +4,28 @@
 // Every address stays on 127.0.0.1. A screenshot goes to $QUNO_TEST_OUTPUT.
 
 #include "app_screens.h"
-#include "base/app_log.h"
 #include "base/tasks.h"
 #include "screens/movies/movie_details_screen.h"
 #include "screens/movies/movie_details_state.h"
 #include "screens/series/series_details_screen.h"
 #include "screens/series/series_details_state.h"
+#include "support/gui_rig.h"
 #include "support/http_server.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
-#include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
-using nlohmann::ordered_json;
+using namespace gui;
 
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
-
-QQuickItem *findNamed(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem *c : root->childItems())
-        if (QQuickItem *f = findNamed(c, name)) return f;
-    return nullptr;
-}
-
 // The address of the picture a backdrop shows, empty while it shows none.
 QString shownPicture(QQuickItem *backdrop) {
     if (!backdrop) return {};
@@ -69,56 +40,15 @@ QString shownPicture(QQuickItem *backdrop) {
 QByteArray png() {
     QImage img(64, 96, QImage::Format_RGB32);
     img.fill(QColor(40, 120, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(img);
 }
-
-ordered_json deviceAnswer(const QString &listUrl) {
-    ordered_json urls = ordered_json::array();
-    urls.push_back({{"id", "1"}, {"url", listUrl.toStdString()}, {"name", "Test list"}});
-    return {{"status", "success"}, {"data", {{"device_key", "GUI3"}, {"has_own_playlist", true}, {"urls", urls}}}};
-}
-
-struct Running {
-    QTemporaryDir dir;
-    AppLog log;
-    std::unique_ptr<RunningApp> app;
-
-    void start(QStringList panelBases) {
-        StartOptions o;
-        wireAppScreens(o);
-        const auto screens = o.screens;
-        o.screens = [screens](AppSession &s) {
-            if (screens) screens(s);
-            installMovieDetails(s);
-            installSeriesDetails(s);
-        };
-        AppSessionOptions s;
-        s.panelBases = std::move(panelBases);
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = QSize(1920, 1080);
-        app = syncWait(startApp(log, o));
-    }
-    ~Running() {
-        app.reset();
-        removeErrorHooks();
-    }
-};
 } // namespace
 
 class TestGuiDetailsArt : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
+        useAppHarness();
     }
 
     void pagesFallBackToTheListsPicture() {
@@ -131,55 +61,39 @@ private slots:
             return ServedReply::text("not found", 404);
         });
         ProviderPeer provider;
-        QVERIFY(provider.start());
-        provider.useGeneratedCatalog(CatalogSizes::small());
-        provider.pointArtAt(media.baseUrl());
         PanelPeer panel;
-        QVERIFY(panel.addBase() >= 0);
-        panel.script(0, "/playlist_information", PanelScript::reply(deviceAnswer(provider.listUrl())));
-        panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+        QVERIFY(startPeers(provider, panel, "GUI3"));
+        provider.pointArtAt(media.baseUrl());
 
-        Running run;
-        run.start(panel.bases());
+        AppRun run;
+        QVERIFY(run.openHome(panel.bases(), QSize(1920, 1080), true));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        RootState &root = run.app->root();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(until([&] { return root.screenKey() == "entry"; }, 60000));
-        QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
-        QTest::keyClick(&window, Qt::Key_Return);
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         QVERIFY(until([&] { return session.catalog() && session.catalog()->vod() && session.catalog()->series(); }));
         RouteStack *routes = window.routes();
 
         const VodItem movie = session.catalog()->vod()->at(3);
         runDetached(openMovie(window.contentItem(), movie), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "movie"; }));
-        auto *movieState = qobject_cast<MovieDetailsState *>(routes->top()->state());
+        auto *movieState = run.topState<MovieDetailsState>("movie");
         QVERIFY(movieState);
         QVERIFY(until([&] { return !movieState->loading(); }));
         QVERIFY(movieState->backdrop() != movie.icon);  // the details name a backdrop of their own
-        QQuickItem *backdrop = findNamed(routes->top()->item(), "details-backdrop");
+        QQuickItem *backdrop = findItem(routes->top()->item(), "details-backdrop");
         QVERIFY(backdrop);
         QVERIFY2(until([&] { return shownPicture(backdrop) == movie.icon; }, 10000),
                  qPrintable(shownPicture(backdrop) + " " + movie.icon));
-        QTest::qWait(600);  // the cross-fade
-        const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-        QDir().mkpath(dir);
-        QVERIFY(window.grabWindow().save(dir + "/details-art-fallback.png"));
-        QTest::qWait(400);  // past the 350 ms Back rule
-        QTest::keyClick(&window, Qt::Key_Escape);
+        shot(window, "details-art-fallback", 600);  // the cross-fade
+        back(window, 0);
         QVERIFY(until([&] { return routes->top()->name() != "movie"; }));
 
         const SeriesItem series = session.catalog()->series()->at(2);
         QVERIFY(!series.backdropPath.isEmpty());
         runDetached(openSeries(window.contentItem(), series), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
-        auto *seriesState = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        auto *seriesState = run.topState<SeriesDetailsState>("series");
         QVERIFY(seriesState);
         QVERIFY(until([&] { return !seriesState->loading(); }));
         QVERIFY(seriesState->backdrop() != series.backdropPath);
-        backdrop = findNamed(routes->top()->item(), "details-backdrop");
+        backdrop = findItem(routes->top()->item(), "details-backdrop");
         QVERIFY(backdrop);
         QVERIFY2(until([&] { return shownPicture(backdrop) == series.backdropPath; }, 10000),
                  qPrintable(shownPicture(backdrop) + " " + series.backdropPath));

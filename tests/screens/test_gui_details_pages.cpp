@@ -5,16 +5,15 @@
 // Screenshots of both pages go to $QUNO_TEST_OUTPUT.
 
 #include "app_screens.h"
-#include "base/app_log.h"
 #include "screens/movies/movie_details_screen.h"
 #include "screens/movies/movie_details_state.h"
 #include "screens/playback/player_screen_state.h"
 #include "screens/series/series_details_screen.h"
 #include "screens/series/series_details_state.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 #include "support/stream_server.h"
-#include "support/sync_wait.h"
 #include "base/tasks.h"
 #include "player/video_output.h"
 #include "player/vod_preload.h"
@@ -25,42 +24,21 @@
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
-using nlohmann::ordered_json;
+using gui::AppRun;
+using gui::focusedName;
+using gui::until;
 
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void shot(QQuickWindow &window, const QString &name) {
-    QTest::qWait(600);  // let the cross-fades end
-    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(dir);
-    const QImage image = window.grabWindow();
-    QVERIFY2(!image.isNull(), "no picture of the window");
-    QVERIFY(image.save(dir + "/" + name + ".png"));
-}
-
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
+void shot(QQuickWindow &window, const QString &name) { gui::shot(window, name, 600); }  // the cross-fades
+void key(QQuickWindow &window, Qt::Key k) { gui::key(window, k, 60); }
+void back(QQuickWindow &window) { gui::back(window, 100); }
+QQuickItem *findItem(QQuickItem *root, const QString &name) { return gui::findShown(root, name); }
 
 // The nearest named line around the focus ("linha-…").
 QString focusedLine(QQuickWindow &window) {
@@ -68,61 +46,6 @@ QString focusedLine(QQuickWindow &window) {
         if (i->objectName().startsWith("linha-")) return i->objectName().mid(6);
     return {};
 }
-
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name && root->isVisible()) return root;
-    for (QQuickItem *c : root->childItems())
-        if (QQuickItem *f = findItem(c, name)) return f;
-    return nullptr;
-}
-
-void key(QQuickWindow &window, Qt::Key k) {
-    QTest::keyClick(&window, k);
-    QTest::qWait(60);
-}
-
-void back(QQuickWindow &window) {
-    QTest::qWait(400);  // past the 350 ms Back rule
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(100);
-}
-
-ordered_json deviceAnswer(const QString &listUrl) {
-    ordered_json urls = ordered_json::array();
-    urls.push_back({{"id", "1"}, {"url", listUrl.toStdString()}, {"name", "Test list"}});
-    return {{"status", "success"}, {"data", {{"device_key", "GUI2"}, {"has_own_playlist", true}, {"urls", urls}}}};
-}
-
-struct Running {
-    QTemporaryDir dir;
-    AppLog log;
-    std::unique_ptr<RunningApp> app;
-
-    void start(QStringList panelBases, QSize size = QSize(1920, 1080)) {
-        StartOptions o;
-        wireAppScreens(o);
-        const auto screens = o.screens;
-        o.screens = [screens](AppSession &s) {
-            if (screens) screens(s);
-            installMovieDetails(s);
-            installSeriesDetails(s);
-        };
-        AppSessionOptions s;
-        s.panelBases = std::move(panelBases);
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = size;
-        app = syncWait(startApp(log, o));
-    }
-    ~Running() {
-        app.reset();
-        removeErrorHooks();
-    }
-};
 } // namespace
 
 class TestGuiDetailsPages : public QObject {
@@ -137,23 +60,19 @@ class TestGuiDetailsPages : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY2(TestStreamFiles::get().ok, qPrintable(TestStreamFiles::get().error));
-        QFile ts(TestStreamFiles::get().dir + "/other.ts");  // 6 s: long enough for a saved position
-        QVERIFY(ts.open(QIODevice::ReadOnly));
-        m_ts = ts.readAll();
-        QVERIFY(m_provider.start());
-        m_provider.useGeneratedCatalog(CatalogSizes::small());
+        gui::useAppHarness();
+        QString error;
+        m_ts = gui::testFilm(&error);  // 6 s: long enough for a saved position
+        QVERIFY2(!m_ts.isEmpty(), qPrintable(error));
+        QVERIFY(gui::startPeers(m_provider, m_panel, "GUI2"));
         // Half a minute of 720p for the warm-up run, like the local peers' streams.
         m_longDir = std::make_unique<QTemporaryDir>();
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                "testsrc2=size=1280x720:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-                                "-t", "30", "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", "-pix_fmt", "yuv420p",
-                                "-c:a", "aac", "-b:a", "96k", "-f", "mpegts", m_longDir->filePath("long.ts")});
-        QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        QVERIFY2(gui::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:sample_rate=48000", "-t", "30", "-c:v", "libx264", "-preset",
+                                 "ultrafast", "-g", "50", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", "-f",
+                                 "mpegts", m_longDir->filePath("long.ts")},
+                                &error),
+                 qPrintable(error));
         QFile longTs(m_longDir->filePath("long.ts"));
         QVERIFY(longTs.open(QIODevice::ReadOnly));
         m_long = longTs.readAll();
@@ -166,27 +85,14 @@ private slots:
             r.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("video/mp2t")));
             return r;
         });
-        QVERIFY(m_panel.addBase() >= 0);
-        PanelScript info;
-        info.respond = [this](const ordered_json &) { return deviceAnswer(m_provider.listUrl()); };
-        m_panel.script(0, "/playlist_information", info);
-        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
     }
 
     void movieAndSeriesPages() {
-        Running run;
-        run.start(m_panel.bases());
+        AppRun run;
+        // A first run asks the viewer to confirm the device's list on the entry screen.
+        QVERIFY(run.openHome(m_panel.bases()));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        RootState &root = run.app->root();
-        // A first run asks the viewer to confirm the device's list on the entry screen.
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
-            QTest::keyClick(&window, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         QVERIFY(until([&] { return session.catalog() && session.catalog()->vod() && session.catalog()->series(); }));
         RouteStack *routes = window.routes();
         TvKeys::setModoControle(true);
@@ -196,8 +102,7 @@ private slots:
         // ---- a movie: the page, play, back to "Continue" ----
         const VodItem movie = session.catalog()->vod()->at(3);
         runDetached(openMovie(window.contentItem(), movie), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "movie"; }));
-        auto *movieState = qobject_cast<MovieDetailsState *>(routes->top()->state());
+        auto *movieState = run.topState<MovieDetailsState>("movie");
         QVERIFY(movieState);
         QVERIFY(until([&] { return !movieState->loading(); }));
         QVERIFY(until([&] { return focusedName(window) == "filme-assistir"; }, 5000));
@@ -248,8 +153,7 @@ private slots:
         // ---- a series: an episode plays with the next one queued ----
         const SeriesItem series = session.catalog()->series()->at(2);
         runDetached(openSeries(window.contentItem(), series), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
-        auto *seriesState = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        auto *seriesState = run.topState<SeriesDetailsState>("series");
         QVERIFY(seriesState);
         QVERIFY(until([&] { return !seriesState->loading(); }));
         QVERIFY(seriesState->hasSeasons());
@@ -296,18 +200,10 @@ private slots:
     // picture comes within the player's open time, and "Continue" starts at
     // the saved position.
     void moviePlaysAfterTheWarmUp() {
-        Running run;
-        run.start(m_panel.bases());
+        AppRun run;
+        QVERIFY(run.openHome(m_panel.bases()));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        RootState &root = run.app->root();
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
-            QTest::keyClick(&window, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         QVERIFY(until([&] { return session.catalog() && session.catalog()->vod(); }));
         // Home has settled on its first card before the page is opened over it.
         QVERIFY(until([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 15000));
@@ -317,8 +213,7 @@ private slots:
         const VodItem movie = session.catalog()->vod()->at(5);
         m_longId = movie.streamId;
         runDetached(openMovie(window.contentItem(), movie), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "movie"; }));
-        auto *page = qobject_cast<MovieDetailsState *>(routes->top()->state());
+        auto *page = run.topState<MovieDetailsState>("movie");
         QVERIFY(page);
         QVERIFY(until([&] { return !page->loading(); }));
 
@@ -368,23 +263,14 @@ private slots:
 
     // Phone portrait: the banner over the title, episodes as lines.
     void phonePortrait() {
-        Running run;
-        run.start(m_panel.bases(), QSize(390, 844));
+        AppRun run;
+        QVERIFY(run.openHome(m_panel.bases(), QSize(390, 844)));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        RootState &root = run.app->root();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
-            QTest::keyClick(&window, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         QVERIFY(until([&] { return session.catalog() && session.catalog()->series(); }));
         RouteStack *routes = window.routes();
         runDetached(openSeries(window.contentItem(), session.catalog()->series()->at(2)), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
-        auto *state = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        auto *state = run.topState<SeriesDetailsState>("series");
         QVERIFY(until([&] { return state && !state->loading(); }));
         QVERIFY(until([&] { return findItem(routes->top()->item(), "episode-line-0"); }, 5000));
         QVERIFY(findItem(routes->top()->item(), "details-banner"));

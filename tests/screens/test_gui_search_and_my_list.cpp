@@ -6,11 +6,11 @@
 // and phone layouts, go to $QUNO_TEST_OUTPUT.
 
 #include "app_screens.h"
-#include "base/app_log.h"
 #include "base/tasks.h"
 #include "provider/titles.h"
 #include "screens/mylist/my_list_state.h"
 #include "screens/search/search_screen_state.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 #include "support/sync_wait.h"
@@ -20,87 +20,27 @@
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using nlohmann::ordered_json;
 
+using gui::back;
+using gui::focusedName;
+using gui::focusInside;
+using gui::shot;
+using gui::until;
+
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+void key(QQuickWindow &window, Qt::Key k) { gui::key(window, k, 80); }
 
-void shot(QQuickWindow &window, const QString &name) {
-    QTest::qWait(700);  // let the fades end
-    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(dir);
-    const QImage image = window.grabWindow();
-    QVERIFY2(!image.isNull(), "no picture of the window");
-    QVERIFY(image.save(dir + "/" + name + ".png"));
-}
-
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
-
-bool focusInside(QQuickWindow &window, const QString &name) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (i->objectName() == name) return true;
-    return false;
-}
-
-void key(QQuickWindow &window, Qt::Key k) {
-    QTest::keyClick(&window, k);
-    QTest::qWait(80);
-}
-
-void back(QQuickWindow &window) {
-    QTest::qWait(400);  // past the 350 ms Back rule
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(150);
-}
-
-struct Running {
-    QTemporaryDir dir;
-    AppLog log;
-    std::unique_ptr<RunningApp> app;
-
-    void start(QStringList panelBases, QSize size = QSize(1920, 1080)) {
-        StartOptions o;
-        wireAppScreens(o);
-        AppSessionOptions s;
-        s.panelBases = std::move(panelBases);
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = size;
-        app = syncWait(startApp(log, o));
-    }
+struct Running : gui::AppRun {
     // Up to home, with the catalogue in.
     void home() {
         QQuickWindow &w = app->window();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        RootState &root = app->root();
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
-            QTest::keyClick(&w, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        QVERIFY(reachHome());
         AppSession &session = app->session();
         QVERIFY(until([&] {
             return session.catalog() && session.catalog()->pending().isEmpty() && !session.catalog()->vod()->empty();
@@ -116,12 +56,6 @@ struct Running {
         for (int i = 0; i < 10 && focusedName(w) != entry; ++i) key(w, Qt::Key_Down);
         QCOMPARE(focusedName(w), entry);
         key(w, Qt::Key_Return);
-    }
-    template <typename T>
-    T *topState(const QString &name) {
-        RouteStack *routes = app->window().routes();
-        if (!until([&] { return routes->top() && routes->top()->name() == name; })) return nullptr;
-        return qobject_cast<T *>(routes->top()->state());
     }
 };
 
@@ -163,17 +97,8 @@ class TestGuiSearchAndMyList : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_panel.addBase() >= 0);
-        QVERIFY(m_provider.start());
-        m_provider.useGeneratedCatalog(CatalogSizes::small());
-        ordered_json urls = ordered_json::array();
-        urls.push_back({{"id", "1"}, {"url", m_provider.listUrl().toStdString()}, {"name", "Test list"}});
-        m_panel.script(0, "/playlist_information",
-                       PanelScript::reply({{"status", "success"},
-                                           {"data", {{"device_key", "GUI5"}, {"has_own_playlist", true}, {"urls", urls}}}}));
-        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+        gui::useAppHarness();
+        QVERIFY(gui::startPeers(m_provider, m_panel, "GUI5"));
         m_panel.script(0, "/person_search", PanelScript::reply(personSearchReply(ordered_json::array(),
                                                                                  ordered_json::array())));
     }
@@ -297,16 +222,8 @@ private slots:
 
     void phoneLayouts() {
         Running run;
-        run.start(m_panel.bases(), QSize(390, 844));
+        QVERIFY(run.openHome(m_panel.bases(), QSize(390, 844)));
         QQuickWindow &w = run.app->window();
-        RootState &root = run.app->root();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
-            QTest::keyClick(&w, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         AppSession &session = run.app->session();
         QVERIFY(until([&] { return session.catalog() && session.catalog()->pending().isEmpty(); }, 60000));
         syncWait(session.prefs().toggleFavorite("movie", session.catalog()->vod()->at(0).streamId));

@@ -1,9 +1,9 @@
 #include "base/clock.h"
 #include "session/image_cache.h"
+#include "support/gui_rig.h"
 #include "support/http_server.h"
 #include "support/sync_wait.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -18,11 +18,7 @@ namespace {
 QByteArray pngOf(QSize size, QColor color = Qt::red) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return gui::pngBytes(image);
 }
 
 QByteArray readFile(const QString &path) {

@@ -16,7 +16,8 @@
 #include <QVariantMap>
 
 SeriesDetailsState::SeriesDetailsState(SeriesItem item, DetailsEnv env, QObject *parent)
-    : QObject(parent), m_item(std::move(item)), m_env(std::move(env)) {
+    : DetailsState(std::move(env), QStringLiteral("series"), item.seriesId, item.name, item.rating, parent),
+      m_item(std::move(item)) {
     connect(&Strings::instance(), &Strings::langChanged, this, &SeriesDetailsState::rebuild);
     rebuild();
 }
@@ -25,10 +26,7 @@ SeriesDetailsState::~SeriesDetailsState() {
     dispose();
 }
 
-void SeriesDetailsState::start() {
-    if (m_started) return;
-    m_started = true;
-    m_shown = true;
+void SeriesDetailsState::runLoad() {
     runDetached(load(), QStringLiteral("series_details"));
 }
 
@@ -87,11 +85,7 @@ QString SeriesDetailsState::fallbackImage() const {
 
 void SeriesDetailsState::rebuild() {
     if (m_disposed) return;
-    const auto [named, yearText] = splitYear(m_item.name);
-    const auto [tags, base] = versionTags(named);
-    m_title = base;
-    m_tags.clear();
-    for (const QString &t : tags) m_tags << versionLabel(t);
+    const QString yearText = readName();
     m_metaTexts.clear();
     if (!yearText.isEmpty()) m_metaTexts << yearText;
 
@@ -102,17 +96,13 @@ void SeriesDetailsState::rebuild() {
     m_kicker = kicker.join(QStringLiteral(" · "));
 
     m_resume.reset();
-    m_favorite = false;
-    if (m_env.prefs) {
-        if (m_info) m_resume = seriesResume(*m_env.prefs, m_item.seriesId, *m_info);
-        m_favorite = m_env.prefs->isFavorite(QStringLiteral("series"), m_item.seriesId);
-    }
+    readFavorite();
+    if (m_env.prefs && m_info) m_resume = seriesResume(*m_env.prefs, m_item.seriesId, *m_info);
     if (m_info && !m_info->backdrop.isEmpty()) m_backdrop = m_info->backdrop;
     else m_backdrop = fallbackImage();
     m_plot = !m_item.plot.isEmpty() ? m_item.plot : m_info ? m_info->plot : QString();
-    const QString director = !m_item.director.isEmpty() ? m_item.director : m_info ? m_info->director : QString();
-    const QString cast = !m_item.cast.isEmpty() ? m_item.cast : m_info ? m_info->cast : QString();
-    m_cast = creditNames(director, cast);
+    setCredits(!m_item.director.isEmpty() ? m_item.director : m_info ? m_info->director : QString(),
+               !m_item.cast.isEmpty() ? m_item.cast : m_info ? m_info->cast : QString());
 
     if (m_resume) {
         const Season &s = m_info->seasons[m_resume->season];
@@ -128,36 +118,23 @@ void SeriesDetailsState::rebuild() {
     if (m_season >= seasons) m_season = qMax(0, seasons - 1);
 
     const std::shared_ptr<Catalog> catalog = m_env.catalog ? m_env.catalog() : nullptr;
-    const bool related = catalog && catalog->series() && catalog->seriesCats() && m_env.prefs;
-    if (related) {
-        QPointer<SeriesDetailsState> self(this);
-        m_related.update(m_item, catalog->series(), catalog->seriesCats(), &seriesFields,
-                         m_env.prefs->catalogOrder(QStringLiteral("series")),
-                         m_env.prefs->hiddenCategories(QStringLiteral("series")), [self] {
-                             if (self && self->m_shown) self->rebuild();
-                         });
-    }
-    m_lineOrder = {QStringLiteral("buttons")};
-    if (related && !versions().empty()) m_lineOrder << QStringLiteral("versions");
-    if (!m_cast.isEmpty()) m_lineOrder << QStringLiteral("cast");
-    if (m_failed) m_lineOrder << QStringLiteral("retry");
-    if (episodesShown()) m_lineOrder << QStringLiteral("seasons") << QStringLiteral("episodes");
-    if (related && !similar().empty()) m_lineOrder << QStringLiteral("similar");
+    const bool related =
+        catalog && updateRelated(m_related, m_item, catalog->series(), catalog->seriesCats(), &seriesFields);
+    QStringList middle;
+    if (m_failed) middle << QStringLiteral("retry");
+    if (episodesShown()) middle << QStringLiteral("seasons") << QStringLiteral("episodes");
+    setLineOrder(related, !versions().empty(), !similar().empty(), middle);
     // The lists first: a new season's row is made on `changed` and finds its episodes.
-    publishLists();
+    publishLists(m_related, &SeriesItem::cover);
+    publishEpisodes();
     emit changed();
 }
 
-void SeriesDetailsState::publishLists() {
-    const auto set = [this](auto &held, auto value, void (SeriesDetailsState::*notify)()) {
-        if (held == value) return;
-        held = std::move(value);
-        emit (this->*notify)();
-    };
-    set(m_versionList, buildVersions(), &SeriesDetailsState::versionsChanged);
-    set(m_castList, buildCast(), &SeriesDetailsState::castChanged);
-    set(m_similarList, buildSimilar(), &SeriesDetailsState::similarChanged);
-    set(m_seasonList, buildSeasons(), &SeriesDetailsState::seasonsChanged);
+void SeriesDetailsState::publishEpisodes() {
+    if (QStringList seasons = buildSeasons(); seasons != m_seasonList) {
+        m_seasonList = std::move(seasons);
+        emit seasonsChanged();
+    }
     const QVariantList episodes = buildEpisodes();
     if (episodes != m_episodeList) {
         QList<KeyedList::Row> rows;
@@ -166,8 +143,9 @@ void SeriesDetailsState::publishLists() {
             rows.append({m.value(QStringLiteral("id")).toString(), m});
         }
         m_episodeRows.setRows(std::move(rows));
+        m_episodeList = episodes;
+        emit episodesChanged();
     }
-    set(m_episodeList, episodes, &SeriesDetailsState::episodesChanged);
 }
 
 QStringList SeriesDetailsState::buildSeasons() const {
@@ -203,27 +181,6 @@ int SeriesDetailsState::initialEpisode() const {
 
 int SeriesDetailsState::preferEpisode() const {
     return m_resume && m_resume->season == m_season && !m_episodePlayed ? m_resume->episode : -1;
-}
-
-QStringList SeriesDetailsState::buildVersions() const {
-    QStringList out;
-    if (!m_lineOrder.contains(QStringLiteral("versions"))) return out;
-    for (const SeriesItem &v : versions()) out << versionText(v.name);
-    return out;
-}
-
-QVariantList SeriesDetailsState::buildCast() const {
-    QVariantList out;
-    for (const CreditName &c : m_cast) out << QVariantMap{{"name", c.name}, {"director", c.director}};
-    return out;
-}
-
-QVariantList SeriesDetailsState::buildSimilar() const {
-    QVariantList out;
-    if (!m_lineOrder.contains(QStringLiteral("similar"))) return out;
-    for (const SeriesItem &v : similar())
-        out << QVariantMap{{"image", v.cover}, {"name", splitYear(v.name).first}, {"rating", v.rating}};
-    return out;
 }
 
 EpisodeSeries SeriesDetailsState::series() const {
@@ -268,44 +225,8 @@ void SeriesDetailsState::selectSeason(int season) {
     rebuild();
 }
 
-void SeriesDetailsState::toggleFavorite() {
-    if (!m_env.prefs) return;
-    runDetached([](AppPrefs *prefs, QString id, std::function<void()> notify) -> QCoro::Task<> {
-        co_await prefs->toggleFavorite(QStringLiteral("series"), id);
-        if (notify) notify();
-    }(m_env.prefs, m_item.seriesId, m_env.notify), QStringLiteral("favorite"));
-}
-
-void SeriesDetailsState::openVersion(int index) {
-    const auto &v = versions();
-    if (index < 0 || index >= int(v.size()) || !m_env.openSeries) return;
-    m_env.openSeries(v[size_t(index)], true);
-}
-
-void SeriesDetailsState::openSimilar(int index) {
-    const auto &s = similar();
-    if (index < 0 || index >= int(s.size()) || !m_env.openSeries) return;
-    m_env.openSeries(s[size_t(index)], false);
-}
-
-void SeriesDetailsState::openCast(int index) {
-    if (index < 0 || index >= m_cast.size() || !m_env.openSearch) return;
-    m_env.openSearch(m_cast[index].name);
-}
-
-VodPreload &SeriesDetailsState::preload() {
-    if (!m_pre) {
-        QPointer<SeriesDetailsState> self(this);
-        m_pre = makeDetailsPreload(m_env, [self] { return self && self->m_shown; });
-    }
-    return *m_pre;
-}
-
-void SeriesDetailsState::buttonsFocus(bool has) {
-    if (has == m_buttonsFocused) return;
-    m_buttonsFocused = has;
-    if (has) syncPreload();
-    else preload().blur();
+void SeriesDetailsState::openRelated(int index, bool version) {
+    openAt(version ? versions() : similar(), index, m_env.openSeries, version);
 }
 
 void SeriesDetailsState::syncPreload() {
@@ -314,10 +235,6 @@ void SeriesDetailsState::syncPreload() {
     if (r) preload().focus(r->url(), r->posMs());
 }
 
-void SeriesDetailsState::dispose() {
-    if (m_disposed) return;
-    m_disposed = true;
-    m_shown = false;
+void SeriesDetailsState::disposed() {
     m_related.dispose();
-    if (m_pre) m_pre->cancel();
 }

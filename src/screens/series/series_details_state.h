@@ -14,6 +14,7 @@
 #include "session/episode_requests.h"
 #include "session/play_request.h"
 #include "ui/shell/details_env.h"
+#include "ui/shell/details_state.h"
 
 #include <QObject>
 #include <QStringList>
@@ -24,27 +25,17 @@
 #include <memory>
 #include <optional>
 
-class SeriesDetailsState : public QObject {
+class SeriesDetailsState : public DetailsState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the page's route")
     Q_PROPERTY(QString seriesId READ seriesId CONSTANT)
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString kicker READ kicker NOTIFY changed)
-    Q_PROPERTY(QString backdrop READ backdrop NOTIFY changed)
     Q_PROPERTY(QString fallbackImage READ fallbackImage NOTIFY changed)
-    Q_PROPERTY(QStringList metaTexts READ metaTexts NOTIFY changed)
-    Q_PROPERTY(QString rating READ rating NOTIFY changed)
-    Q_PROPERTY(QStringList tags READ tags NOTIFY changed)
-    Q_PROPERTY(QString plot READ plot NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(bool hasSeasons READ hasSeasons NOTIFY changed)
     Q_PROPERTY(bool episodesShown READ episodesShown NOTIFY changed)
     Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY changed)
     Q_PROPERTY(bool primaryInert READ primaryInert NOTIFY changed)
-    Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
     // "Season {n}" per season.
     Q_PROPERTY(QStringList seasons READ seasonLabels NOTIFY seasonsChanged)
     // Index of the season the episode row shows.
@@ -56,10 +47,6 @@ class SeriesDetailsState : public QObject {
     Q_PROPERTY(int initialEpisode READ initialEpisode NOTIFY changed)
     // The episode moving down into the row lands on, or -1.
     Q_PROPERTY(int preferEpisode READ preferEpisode NOTIFY changed)
-    Q_PROPERTY(QStringList versions READ versionLabels NOTIFY versionsChanged)
-    Q_PROPERTY(QVariantList cast READ cast NOTIFY castChanged)
-    Q_PROPERTY(QVariantList similar READ similarCards NOTIFY similarChanged)
-    Q_PROPERTY(QStringList lineOrder READ lineOrder NOTIFY changed)
 
 public:
     SeriesDetailsState(SeriesItem item, DetailsEnv env, QObject *parent = nullptr);
@@ -67,45 +54,30 @@ public:
 
     const SeriesItem &item() const { return m_item; }
     QString seriesId() const { return m_item.seriesId; }
-    QString name() const { return m_item.name; }
-    QString title() const { return m_title; }
-    QString kicker() const { return m_kicker; }
-    QString backdrop() const { return m_backdrop; }
     QString fallbackImage() const;
-    QStringList metaTexts() const { return m_metaTexts; }
-    QString rating() const { return m_item.rating; }
-    QStringList tags() const { return m_tags; }
-    QString plot() const { return m_plot; }
-    bool loading() const { return !m_info && !m_failed; }
+    bool loading() const override { return !m_info && !m_failed; }
     bool failed() const { return m_failed; }
     bool hasSeasons() const { return m_info && !m_info->seasons.isEmpty(); }
     bool episodesShown() const { return !m_failed && hasSeasons(); }
     QString primaryLabel() const { return m_primaryLabel; }
     bool primaryInert() const { return !hasSeasons(); }
-    bool favorite() const { return m_favorite; }
     QStringList seasonLabels() const { return m_seasonList; }
     int season() const { return m_season; }
     QVariantList episodes() const { return m_episodeList; }
     KeyedList *episodeList() { return &m_episodeRows; }
     int initialEpisode() const;
     int preferEpisode() const;
-    QStringList versionLabels() const { return m_versionList; }
-    QVariantList cast() const { return m_castList; }
-    QVariantList similarCards() const { return m_similarList; }
-    QStringList lineOrder() const { return m_lineOrder; }
 
     const std::shared_ptr<const SeriesInfo> &info() const { return m_info; }
     const std::optional<SeriesResume> &resume() const { return m_resume; }
     const std::vector<SeriesItem> &versions() const { return m_related.versions(); }
     const std::vector<SeriesItem> &similar() const { return m_related.similar(); }
-    bool shown() const { return m_shown; }
     bool episodePlayed() const { return m_episodePlayed; }
     // The request of an episode as this page builds it; none without the info,
     // a client or such an episode.
     std::optional<PlayRequest> request(int season, int episode, bool ask = false,
                                        std::optional<qint64> startMs = std::nullopt) const;
 
-    Q_INVOKABLE void start();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void playPrimary();
     // An episode of the row (of `season`).
@@ -113,20 +85,9 @@ public:
     Q_INVOKABLE void playEpisode(int season, int episode);
     // A season tab gained the focus or was chosen.
     Q_INVOKABLE void selectSeason(int season);
-    Q_INVOKABLE void toggleFavorite();
-    Q_INVOKABLE void openVersion(int index);
-    Q_INVOKABLE void openSimilar(int index);
-    Q_INVOKABLE void openCast(int index);
-    Q_INVOKABLE void buttonsFocus(bool has);
-    Q_INVOKABLE void dispose();
-    Q_INVOKABLE void rebuild();
+    Q_INVOKABLE void rebuild() override;
 
 signals:
-    void changed();
-    // Lists change only when their contents do, so the views keep their rows (and the focus).
-    void versionsChanged();
-    void castChanged();
-    void similarChanged();
     void episodesChanged();
     void seasonsChanged();
     // After a failed load: the retry button takes the focus.
@@ -135,40 +96,28 @@ signals:
     void focusWatchRequested();
 
 private:
+    void runLoad() override;
+    void openRelated(int index, bool version) override;
+    void syncPreload() override;
+    void disposed() override;
     QCoro::Task<> load();
     void fail(const QString &text);
-    void syncPreload();
-    VodPreload &preload();
     EpisodeSeries series() const;
-    void publishLists();
-    QStringList buildVersions() const;
-    QVariantList buildCast() const;
-    QVariantList buildSimilar() const;
+    void publishEpisodes();
     QStringList buildSeasons() const;
     QVariantList buildEpisodes() const;
 
     SeriesItem m_item;
-    DetailsEnv m_env;
     std::shared_ptr<const SeriesInfo> m_info;
     int m_season = 0;
     bool m_episodePlayed = false;
     bool m_failed = false;
-    bool m_started = false;
-    bool m_shown = false;
-    bool m_disposed = false;
-    bool m_buttonsFocused = false;
     Related<SeriesItem> m_related;
-    std::unique_ptr<VodPreload> m_pre;
 
-    QString m_title, m_kicker, m_backdrop, m_plot, m_primaryLabel;
-    QStringList m_metaTexts, m_tags, m_lineOrder;
-    QList<CreditName> m_cast;
-    QStringList m_versionList;
-    QVariantList m_castList, m_similarList;
+    QString m_primaryLabel;
     QStringList m_seasonList;
     QVariantList m_episodeList;
     KeyedList m_episodeRows;
 
     std::optional<SeriesResume> m_resume;
-    bool m_favorite = false;
 };

@@ -5,48 +5,25 @@
 // view, and the busy submit button keeps the focus and ignores OK.
 
 #include "app_screens.h"
-#include "base/app_log.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
-#include "support/sync_wait.h"
-#include "ui/kit/focusable.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/root_state.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using nlohmann::ordered_json;
 
+using gui::findItem;
+using gui::until;
+
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QString focusedName(QQuickWindow &window) {
-    Focusable *f = Focusable::around(window.activeFocusItem());
-    return f ? f->objectName() : QString();
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
-}
+QString focusedName(QQuickWindow &window) { return gui::focusedFocusable(window); }
 
 // Whether `item` lies wholly inside the visible part of `area`.
 bool seenIn(QQuickItem *item, QQuickItem *area) {
@@ -57,10 +34,7 @@ bool seenIn(QQuickItem *item, QQuickItem *area) {
 
 // Keys a step apart, as a remote sends them; also lets the focus moves and
 // the keyboard's open and close run.
-void key(QQuickWindow &window, Qt::Key k) {
-    QTest::keyClick(&window, k);
-    QTest::qWait(150);
-}
+void key(QQuickWindow &window, Qt::Key k) { gui::key(window, k, 150); }
 
 // Typing on a physical keyboard, a key a character.
 void typeKeys(QQuickWindow &window, const char *text) {
@@ -82,30 +56,6 @@ void confirmKeyboard(QQuickWindow &window) {
     key(window, Qt::Key_Return);
     QTest::qWait(450);  // a press that closed a keyboard opens none for a while
 }
-
-struct Running {
-    QTemporaryDir dir;
-    AppLog log;
-    std::unique_ptr<RunningApp> app;
-
-    void start(QStringList panelBases, QSize size) {
-        StartOptions o;
-        wireAppScreens(o);
-        AppSessionOptions s;
-        s.panelBases = std::move(panelBases);
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = size;
-        app = syncWait(startApp(log, o));
-    }
-    ~Running() {
-        app.reset();
-        removeErrorHooks();
-    }
-};
 } // namespace
 
 class TestGuiEntryForm : public QObject {
@@ -113,7 +63,7 @@ class TestGuiEntryForm : public QObject {
     PanelPeer m_panel;
 
     // The entry screen with the partner form, the code field focused.
-    void openForm(Running &run, QSize size = QSize(1920, 1080)) {
+    void openForm(gui::AppRun &run, QSize size = QSize(1920, 1080)) {
         run.start(m_panel.bases(), size);
         QQuickWindow &w = run.app->window();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -124,8 +74,7 @@ class TestGuiEntryForm : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
+        gui::useAppHarness();
         QVERIFY(m_panel.addBase() >= 0);
         // No list yet: both ways in are offered, the partner form first.
         m_panel.script(0, "/playlist_information",
@@ -151,7 +100,7 @@ private slots:
     // With the system keyboard: text typed at once stays, Return moves one
     // field on, and the busy button keeps the focus and ignores OK.
     void systemKeyboardChain() {
-        Running run;
+        gui::AppRun run;
         openForm(run);
         QQuickWindow &w = run.app->window();
         QQuickItem *code = findItem(w.contentItem(), "login-code");
@@ -183,7 +132,7 @@ private slots:
     // moves the focus one field on, and whatever takes the focus is seen (a
     // screen low enough for the form to run past its bottom).
     void onScreenKeyboardChain() {
-        Running run;
+        gui::AppRun run;
         openForm(run, QSize(1024, 400));
         QQuickWindow &w = run.app->window();
         Strings::setIsTv(true);

@@ -15,8 +15,8 @@
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/shell/app_window.h"
+#include "support/gui_rig.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QtTest>
@@ -73,11 +73,6 @@ bool near(QColor a, QColor b) {
     return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
 }
 
-QString outputDir() {
-    QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/entry");
-    QDir().mkpath(dir);
-    return dir;
-}
 } // namespace
 
 class TestGuiEntryViews : public QObject {
@@ -88,19 +83,10 @@ class TestGuiEntryViews : public QObject {
     UpdateOffer offer;
     Actions done;
 
-    QQmlComponent *component(const char *qml) {
-        auto *c = new QQmlComponent(window->engine(), window.get());
-        c->setData(qml, QUrl(QStringLiteral("memory:/fixture.qml")));
-        if (c->isError()) qWarning() << c->errors();
-        return c;
-    }
     void open(const char *page) {
         window = std::make_unique<AppWindow>();
-        window->routes()->push((new Route(Route::Page, QStringLiteral("page")))->withComponent(component(page)));
-        window->loadRoot();
-        window->resize(1920, 1080);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        gui::pushFixture(*window, page, QStringLiteral("page"));
+        QVERIFY(gui::showRoot(*window, QSize(1920, 1080)));
         settle();
         QCOMPARE(focused(), QString("pageTile"));
         press(Qt::Key_Right); // remote mode on: focus is drawn
@@ -130,33 +116,15 @@ class TestGuiEntryViews : public QObject {
             return a;
         });
     }
-    QString focused() const {
-        Focusable *f = Focusable::around(window->activeFocusItem());
-        return f ? f->objectName() : QString();
-    }
+    QString focused() const { return gui::focusedFocusable(*window); }
     QString top() const { return window->routes()->top() ? window->routes()->top()->name() : QString(); }
-    static QQuickItem *findItem(QQuickItem *item, const QString &name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = findItem(child, name)) return found;
-        return nullptr;
-    }
-    QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
+    QQuickItem *find(const QString &name) const { return gui::findItem(window->contentItem(), name); }
     void press(int key) { QTest::keyClick(window.get(), Qt::Key(key), Qt::NoModifier); }
     // Lets frames, timers and the views' own fades run; also moves past the Back window.
-    void settle(int ms = 400) {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            clock->clock.flushFrames();
-        }
-        clock->clock.advance(ms);
-        QTest::qWait(250);
-        clock->clock.flushFrames();
-        QCoreApplication::processEvents();
-    }
+    void settle(int ms = 400) { gui::settle(clock->clock, ms, 250); }
     QImage shot(const QString &name) {
-        const QImage image = window->grabWindow();
-        if (!image.save(outputDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) qWarning() << "not saved" << name;
+        QImage image;
+        if (!gui::saveShot(*window, QStringLiteral("entry"), name, &image)) qWarning() << "not saved" << name;
         return image;
     }
     // The colour drawn inside a button, left of its label.

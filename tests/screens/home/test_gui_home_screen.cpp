@@ -6,73 +6,27 @@
 // of the widened card go to $QUNO_TEST_OUTPUT.
 
 #include "app_screens.h"
-#include "base/app_log.h"
 #include "base/tasks.h"
 #include "screens/home/home_screen_state.h"
 #include "screens/playback/player_screen_state.h"
 #include "support/catalog_gen.h"
+#include "support/gui_rig.h"
+#include "support/sync_wait.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
-#include "support/stream_server.h"
-#include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/root_state.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QPainter>
 #include <QQuickItem>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
-using nlohmann::ordered_json;
+using namespace gui;
 
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void shot(QQuickWindow &window, const QString &name) {
-    QTest::qWait(700);  // let the fades end
-    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(dir);
-    const QImage image = window.grabWindow();
-    QVERIFY2(!image.isNull(), "no picture of the window");
-    QVERIFY(image.save(dir + "/" + name + ".png"));
-}
-
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
-
-bool focusInside(QQuickWindow &window, const QString &name) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (i->objectName() == name) return true;
-    return false;
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
-}
-
 // Whether some picture under `item` shows a frame.
 bool showsPicture(QQuickItem *item) {
     if (!item) return false;
@@ -80,6 +34,13 @@ bool showsPicture(QQuickItem *item) {
     for (QQuickItem *child : item->childItems())
         if (showsPicture(child)) return true;
     return false;
+}
+
+// Home's view and state once it shows its rows.
+bool homeWithRows(QQuickWindow &w, QQuickItem *&home, HomeScreenState *&state) {
+    if (!until([&] { return (home = findItem(w.contentItem(), "home-screen")) != nullptr; })) return false;
+    state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
+    return state && until([&] { return state->rows().size() >= 4; });
 }
 
 // Shown on screen: visible, not faded out, and inside the window.
@@ -90,81 +51,6 @@ bool drawn(QQuickItem *item) {
     const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     return r.width() > 0 && r.intersects(QRectF(QPointF(0, 0), QSizeF(item->window()->size())));
 }
-
-void key(QQuickWindow &window, Qt::Key k) {
-    QTest::keyClick(&window, k);
-    QTest::qWait(120);
-}
-
-void back(QQuickWindow &window) {
-    QTest::qWait(400);  // past the 350 ms Back rule
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(150);
-}
-
-// A picture for any address: a colour from the path, with the path written on it.
-ServedReply picture(const ServedRequest &request) {
-    const QString path = request.path;
-    const bool wide = path.contains("/w1280/") || path.contains("/v");
-    QImage image(wide ? 640 : 300, wide ? 360 : 450, QImage::Format_RGB32);
-    const uint h = qHash(path);
-    image.fill(QColor::fromHsv(int(h % 360), 120, 150));
-    QPainter p(&image);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(28);
-    p.setFont(f);
-    p.drawText(image.rect().adjusted(16, 16, -16, -16), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, path);
-    p.end();
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    ServedReply r;
-    r.body = buffer.data();
-    r.headers.append({QByteArray("Content-Type"), QByteArray("image/png")});
-    return r;
-}
-
-QByteArray pointedAt(QByteArray body, const QByteArray &origin) {
-    QByteArray escaped = origin;
-    escaped.replace("/", "\\/");
-    for (const QByteArray &host : {QByteArray("https://image.tmdb.example"), QByteArray("http://img.provider.example")}) {
-        body.replace(host, origin);
-        QByteArray e = host;
-        e.replace("/", "\\/");
-        body.replace(e, escaped);
-    }
-    return body;
-}
-
-struct Running {
-    QTemporaryDir dir;
-    AppLog log;
-    std::unique_ptr<RunningApp> app;
-
-    void start(QStringList panelBases, QSize size = QSize(1920, 1080)) {
-        StartOptions o;
-        wireAppScreens(o);
-        const auto screens = o.screens;
-        o.screens = [screens](AppSession &s) {
-            if (screens) screens(s);
-            rootScreens().home = QUrl(QStringLiteral("qrc:/Quno/Screens/Home/HomeScreen.qml"));
-        };
-        AppSessionOptions s;
-        s.panelBases = std::move(panelBases);
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = size;
-        app = syncWait(startApp(log, o));
-    }
-    ~Running() {
-        app.reset();
-        removeErrorHooks();
-    }
-};
 } // namespace
 
 class TestGuiHomeScreen : public QObject {
@@ -174,55 +60,29 @@ class TestGuiHomeScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_panel.addBase() >= 0);
-        m_panel.serveFiles(0, picture);
-        QVERIFY(m_provider.start());
+        useAppHarness();
+        QVERIFY(startPeers(m_provider, m_panel, "GUI3"));
+        m_panel.serveFiles(0, labelledPicture);
         const QByteArray origin = m_panel.base(0).chopped(4).toUtf8();  // without "/api"
         const CatalogSizes n = CatalogSizes::small();
-        m_provider.useGeneratedCatalog(n);
         m_provider.setAction("get_live_streams", pointedAt(generateLiveStreams(n.live, n.liveCats, n.seed), origin));
         m_provider.setAction("get_vod_streams", pointedAt(generateVodStreams(n.vod, n.vodCats, n.seed), origin));
         m_provider.setAction("get_series", pointedAt(generateSeries(n.series, n.seriesCats, n.seed), origin));
         for (int i = 0; i < n.vod; ++i)
             m_provider.setVodInfo(QString::number(500000 + i), pointedAt(generateVodInfo(500000 + i, n.seed), origin));
-        ordered_json urls = ordered_json::array();
-        urls.push_back({{"id", "1"}, {"url", m_provider.listUrl().toStdString()}, {"name", "Test list"}});
-        PanelScript info = PanelScript::reply(
-            {{"status", "success"}, {"data", {{"device_key", "GUI3"}, {"has_own_playlist", true}, {"urls", urls}}}});
-        m_panel.script(0, "/playlist_information", info);
-        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
-        QVERIFY2(TestStreamFiles::get().ok, qPrintable(TestStreamFiles::get().error));
-        QFile ts(TestStreamFiles::get().dir + "/other.ts");
-        QVERIFY(ts.open(QIODevice::ReadOnly));
-        m_provider.setStreamHandler([body = ts.readAll()](const ServedRequest &) {
-            ServedReply r;
-            r.body = body;
-            r.headers.append({QByteArray("Content-Type"), QByteArray("video/mp2t")});
-            return r;
-        });
+        QString error;
+        QVERIFY2(serveTestFilm(m_provider, &error), qPrintable(error));
     }
 
     void homeRowsFocusAndTheWidenedCard() {
-        Running run;
-        run.start(m_panel.bases());
-        QQuickWindow &w = run.app->window();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        RootState &root = run.app->root();
+        AppRun run;
         // A first run asks the viewer to confirm the device's list on the entry screen.
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
-            QTest::keyClick(&w, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
+        QVERIFY(run.openHome(m_panel.bases()));
+        QQuickWindow &w = run.app->window();
         TvKeys::setModoControle(true);
         QQuickItem *home = nullptr;
-        QVERIFY(until([&] { return (home = findItem(w.contentItem(), "home-screen")) != nullptr; }));
-        auto *state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
-        QVERIFY(state);
-        QVERIFY(until([&] { return state->rows().size() >= 4; }));
+        HomeScreenState *state = nullptr;
+        QVERIFY(homeWithRows(w, home, state));
         QStringList titles;
         for (const HomeRow &r : state->rows()) titles << r.title;
         QStringList expected;
@@ -307,23 +167,13 @@ private slots:
     // Back to home from the profiles page and from the player: the focus goes
     // back to the card that had it, drawn, and the keys go on from there.
     void backReturnsTheFocusToTheDrawnCard() {
-        Running run;
-        run.start(m_panel.bases());
+        AppRun run;
+        QVERIFY(run.openHome(m_panel.bases()));
         QQuickWindow &w = run.app->window();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        RootState &root = run.app->root();
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
-            QTest::keyClick(&w, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         TvKeys::setModoControle(true);
         QQuickItem *home = nullptr;
-        QVERIFY(until([&] { return (home = findItem(w.contentItem(), "home-screen")) != nullptr; }));
-        auto *state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
-        QVERIFY(state);
-        QVERIFY(until([&] { return state->rows().size() >= 4; }));
+        HomeScreenState *state = nullptr;
+        QVERIFY(homeWithRows(w, home, state));
         QVERIFY(until([&] { return focusedName(w).startsWith(QLatin1String("card-")); }));
 
         // A movie seen in part: the continue-watching row comes first.
@@ -387,17 +237,9 @@ private slots:
     // Phone: the pager stays on the page swiped to while art arrives, and its
     // play button opens that page's title even after a card below was chosen.
     void phonePagerKeepsItsPage() {
-        Running run;
-        run.start(m_panel.bases(), QSize(390, 844));
+        AppRun run;
+        QVERIFY(run.openHome(m_panel.bases(), QSize(390, 844)));
         QQuickWindow &w = run.app->window();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        RootState &root = run.app->root();
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
-            QTest::keyClick(&w, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         QQuickItem *pages = nullptr;
         QVERIFY(until([&] { return (pages = findItem(w.contentItem(), "mobile-hero-pages")) != nullptr; }));
         QVERIFY(until([&] { return pages->property("count").toInt() == 6; }));
@@ -458,17 +300,9 @@ private slots:
     }
 
     void phoneLayoutShowsThePagerOverTheRows() {
-        Running run;
-        run.start(m_panel.bases(), QSize(390, 844));
+        AppRun run;
+        QVERIFY(run.openHome(m_panel.bases(), QSize(390, 844)));
         QQuickWindow &w = run.app->window();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        RootState &root = run.app->root();
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(w) == "entry-submit"; }, 5000));
-            QTest::keyClick(&w, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         QQuickItem *pages = nullptr;
         QVERIFY(until([&] { return (pages = findItem(w.contentItem(), "mobile-hero-pages")) != nullptr; }));
         QVERIFY(until([&] { return pages->property("count").toInt() == 6; }));

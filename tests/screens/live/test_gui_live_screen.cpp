@@ -19,6 +19,7 @@
 #include "player/tizen_samsung_transport.h"
 #include "player/view/player_video.h"
 #include "support/back_end_rig.h"
+#include "support/gui_rig.h"
 #include "support/http_server.h"
 #include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
@@ -28,9 +29,7 @@
 #include "ui/shell/app_window.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -45,19 +44,9 @@ struct Hls {
     QTemporaryDir dir;
     bool ok = false;
     QString error;
-    Hls() { ok = make(QStringLiteral("320x180"), QString()) && make(QStringLiteral("160x90"), QStringLiteral("lo-")); }
-    bool make(const QString &size, const QString &prefix) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("ffmpeg"),
-                {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25",
-                 "-f", "lavfi", "-i", "sine=frequency=500:sample_rate=44100", "-t", "60", "-c:v", "libx264", "-preset",
-                 "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k", "-f", "hls", "-hls_time",
-                 "1", "-hls_list_size", "0", "-hls_playlist_type", "vod", "-hls_segment_filename",
-                 dir.filePath(prefix + "seg%03d.ts"), dir.filePath(prefix + "index.m3u8")});
-        const bool done = p.waitForFinished(60000) && p.exitCode() == 0;
-        if (!done) error = QString::fromUtf8(p.readAll()).left(400);
-        return done;
+    Hls() {
+        ok = gui::makeHls(dir.path(), QStringLiteral("320x180"), 60, QString(), &error) &&
+             gui::makeHls(dir.path(), QStringLiteral("160x90"), 60, QStringLiteral("lo-"), &error);
     }
 };
 
@@ -130,7 +119,7 @@ LiveStream channel(int id, const QString &name, const QString &cat) {
 
 class TestGuiLiveScreen : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeClockGuard> m_clock;
+    std::unique_ptr<gui::FollowedClock> m_clock;
     std::unique_ptr<Hls> m_hls;
     std::unique_ptr<Channels> m_channels;
     std::unique_ptr<AppPrefs> m_prefs;
@@ -142,27 +131,9 @@ class TestGuiLiveScreen : public QObject {
     // The app's window with its navigation, for the screen opened as a route.
     std::unique_ptr<AppWindow> m_app;
     qint64 m_programmeSecs = 2700;
-    QElapsedTimer m_real;
-    qint64 m_followed = 0;
 
-    bool spinUntil(const std::function<bool()> &done, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const qint64 now = m_real.elapsed();
-            m_clock->clock.advance(now - m_followed);
-            m_followed = now;
-            m_clock->clock.flushFrames();
-        }
-        return true;
-    }
-    void jump(qint64 ms) {
-        m_clock->clock.advance(ms);
-        m_clock->clock.flushFrames();
-        QCoreApplication::processEvents();
-    }
+    bool spinUntil(const std::function<bool()> &done, int ms) { return m_clock->spinUntil(done, ms); }
+    void jump(qint64 ms) { m_clock->jump(ms); }
     QQuickWindow *window() const { return m_app ? static_cast<QQuickWindow *>(m_app.get()) : m_view.get(); }
     void key(int k) {
         QTest::keyClick(window(), Qt::Key(k));
@@ -180,11 +151,7 @@ class TestGuiLiveScreen : public QObject {
         QVERIFY(window()->grabWindow().save(dir + QLatin1Char('/') + name));
     }
     QQuickItem *focused() const { return window()->activeFocusItem(); }
-    QString focusedName() const {
-        for (QQuickItem *i = focused(); i; i = i->parentItem())
-            if (!i->objectName().isEmpty()) return i->objectName();
-        return {};
-    }
+    QString focusedName() const { return gui::focusedName(*window()); }
 
     LiveScreenEnv env() {
         LiveScreenEnv env;
@@ -344,19 +311,9 @@ private slots:
         m_view->resize(1920, 1080);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        newPlayer() = [] {
-            auto player = createQunoPlayer();
-            auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
-            const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
-            runDetached([](std::shared_ptr<NativePlayer> n, QList<std::pair<QString, QString>> props) -> QCoro::Task<> {
-                const int applied = co_await n->setProperties(props);
-                Q_UNUSED(applied);
-            }(native, nullAudio), QStringLiteral("test"));
-            return player;
-        };
+        newPlayer() = gui::silentPlayer;
         TvKeys::setModoControle(true);
-        m_real.start();
-        m_clock = std::make_unique<FakeClockGuard>();
+        m_clock = std::make_unique<gui::FollowedClock>();
     }
     void cleanupTestCase() {
         closeRoute();

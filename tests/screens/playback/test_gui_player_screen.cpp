@@ -21,16 +21,15 @@
 #include "player/tizen_samsung_transport.h"
 #include "player/view/player_video.h"
 #include "support/back_end_rig.h"
+#include "support/gui_rig.h"
 #include "support/http_server.h"
 #include "support/stream_server.h"
 #include "support/sync_wait.h"
 #include "ui/kit/ui_strings.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -48,37 +47,20 @@ struct LongStream {
     bool ok = false;
     QString error;
     LongStream() {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("ffmpeg"),
-                {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f",
-                 "lavfi", "-i", "sine=frequency=500:sample_rate=44100", "-t", "40", "-c:v", "libx264", "-preset",
-                 "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k", "-f", "hls", "-hls_time",
-                 "1", "-hls_list_size", "0", "-hls_playlist_type", "vod", "-hls_segment_filename",
-                 dir.filePath("seg%03d.ts"), dir.filePath("index.m3u8")});
-        ok = p.waitForFinished(60000) && p.exitCode() == 0;
-        if (!ok) error = QString::fromUtf8(p.readAll()).left(400);
+        ok = gui::makeHls(dir.path(), QStringLiteral("160x90"), 40, QString(), &error);
         if (!ok) return;
         // Beside it, 20 s of MPEG-TS with two audio tracks.
-        p.start(QStringLiteral("ffmpeg"),
-                {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f",
-                 "lavfi", "-i", "sine=frequency=500:sample_rate=44100", "-f", "lavfi", "-i",
-                 "sine=frequency=700:sample_rate=44100", "-t", "20", "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v",
-                 "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k",
-                 "-metadata:s:a:0", "language=por", "-metadata:s:a:1", "language=eng", "-f", "mpegts",
-                 dir.filePath("dual.ts")});
-        ok = p.waitForFinished(60000) && p.exitCode() == 0;
-        if (!ok) error = QString::fromUtf8(p.readAll()).left(400);
+        ok = gui::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f", "lavfi", "-i",
+                             "sine=frequency=500:sample_rate=44100", "-f", "lavfi", "-i",
+                             "sine=frequency=700:sample_rate=44100", "-t", "20", "-map", "0:v", "-map", "1:a", "-map",
+                             "2:a", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a",
+                             "aac", "-b:a", "32k", "-metadata:s:a:0", "language=por", "-metadata:s:a:1",
+                             "language=eng", "-f", "mpegts", dir.filePath("dual.ts")},
+                            &error);
     }
 };
 
-QQuickItem *findNamed(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name && root->isVisible()) return root;
-    for (QQuickItem *c : root->childItems())
-        if (QQuickItem *f = findNamed(c, name)) return f;
-    return nullptr;
-}
+QQuickItem *findNamed(QQuickItem *root, const QString &name) { return gui::findShown(root, name); }
 
 void collectByType(QQuickItem *root, const char *type, QList<QQuickItem *> &out) {
     if (!root) return;
@@ -86,11 +68,7 @@ void collectByType(QQuickItem *root, const char *type, QList<QQuickItem *> &out)
     for (QQuickItem *c : root->childItems()) collectByType(c, type, out);
 }
 
-QString focusedName(QQuickWindow *window) {
-    for (QQuickItem *i = window->activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
+QString focusedName(QQuickWindow *window) { return gui::focusedName(*window); }
 
 bool inside(QQuickItem *item, QQuickItem *root) {
     for (QQuickItem *p = item; p; p = p->parentItem())
@@ -139,7 +117,7 @@ private:
 
 class TestGuiPlayerScreen : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeClockGuard> m_clock;
+    std::unique_ptr<gui::FollowedClock> m_clock;
     std::unique_ptr<LongStream> m_stream;
     std::unique_ptr<LongServer> m_long;
     StreamServer *m_short = nullptr;
@@ -149,28 +127,10 @@ class TestGuiPlayerScreen : public QObject {
     std::unique_ptr<PlayerScreenState> m_state;
     int m_pops = 0;
     QStringList m_toasts;
-    QElapsedTimer m_real;
-    qint64 m_followed = 0;
 
     // Spins the loop; the fake clock follows real time and frames run.
-    bool spinUntil(const std::function<bool()> &done, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const qint64 now = m_real.elapsed();
-            m_clock->clock.advance(now - m_followed);
-            m_followed = now;
-            m_clock->clock.flushFrames();
-        }
-        return true;
-    }
-    void jump(qint64 ms) {
-        m_clock->clock.advance(ms);
-        m_clock->clock.flushFrames();
-        QCoreApplication::processEvents();
-    }
+    bool spinUntil(const std::function<bool()> &done, int ms) { return m_clock->spinUntil(done, ms); }
+    void jump(qint64 ms) { m_clock->jump(ms); }
 
     PlayerScreenState &show(PlayRequest req) {
         PlayerScreenEnv env;
@@ -225,18 +185,8 @@ private slots:
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         // This machine has no sound device: the players play without sound.
-        newPlayer() = [] {
-            auto player = createQunoPlayer();
-            auto native = std::static_pointer_cast<NativePlayer>(player->platformPlayerPtr());
-            const QList<std::pair<QString, QString>> nullAudio{{"ao", "null"}};
-            runDetached([](std::shared_ptr<NativePlayer> n, QList<std::pair<QString, QString>> props) -> QCoro::Task<> {
-                const int applied = co_await n->setProperties(props);
-                Q_UNUSED(applied);
-            }(native, nullAudio), QStringLiteral("test"));
-            return player;
-        };
-        m_real.start();
-        m_clock = std::make_unique<FakeClockGuard>();
+        newPlayer() = gui::silentPlayer;
+        m_clock = std::make_unique<gui::FollowedClock>();
     }
     void cleanupTestCase() {
         m_view.reset();

@@ -4,78 +4,39 @@
 // duration drawn on the same card.
 
 #include "app_screens.h"
-#include "base/app_log.h"
 #include "base/tasks.h"
 #include "screens/playback/player_screen_state.h"
 #include "screens/series/series_details_state.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
-#include "support/stream_server.h"
-#include "support/sync_wait.h"
-#include "ui/kit/focusable.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QQuickItem>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using nlohmann::ordered_json;
 
+using gui::AppRun;
+using gui::back;
+using gui::key;
+using gui::until;
+
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QString focusedName(QQuickWindow &window) {
-    Focusable *f = Focusable::around(window.activeFocusItem());
-    return f ? f->objectName() : QString();
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name && root->isVisible()) return root;
-    for (QQuickItem *c : root->childItems())
-        if (QQuickItem *f = findItem(c, name)) return f;
-    return nullptr;
-}
+QString focusedName(QQuickWindow &window) { return gui::focusedFocusable(window); }
+QQuickItem *findItem(QQuickItem *root, const QString &name) { return gui::findShown(root, name); }
+void shot(QQuickWindow &window, const QString &name) { gui::shot(window, name, 600); }
 
 QQuickItem *listAround(QQuickItem *item) {
     for (QQuickItem *p = item; p; p = p->parentItem())
         if (p->inherits("QQuickListView")) return p;
     return nullptr;
-}
-
-void key(QQuickWindow &window, Qt::Key k) {
-    QTest::keyClick(&window, k);
-    QTest::qWait(120);
-}
-
-void back(QQuickWindow &window) {
-    QTest::qWait(400);  // past the 350 ms Back rule
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(150);
-}
-
-void shot(QQuickWindow &window, const QString &name) {
-    QTest::qWait(600);
-    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(dir);
-    QVERIFY(window.grabWindow().save(dir + "/" + name + ".png"));
 }
 
 // One season of eight episodes: enough for the row to scroll.
@@ -90,30 +51,6 @@ QByteArray eightEpisodes() {
                                {"episodes", {{"1", episodes}}}};
     return QByteArray::fromStdString(info.dump());
 }
-
-struct Running {
-    QTemporaryDir dir;
-    AppLog log;
-    std::unique_ptr<RunningApp> app;
-
-    void start(QStringList panelBases) {
-        StartOptions o;
-        wireAppScreens(o);
-        AppSessionOptions s;
-        s.panelBases = std::move(panelBases);
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = QSize(1920, 1080);
-        app = syncWait(startApp(log, o));
-    }
-    ~Running() {
-        app.reset();
-        removeErrorHooks();
-    }
-};
 } // namespace
 
 class TestGuiSeriesPage : public QObject {
@@ -123,41 +60,17 @@ class TestGuiSeriesPage : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY2(TestStreamFiles::get().ok, qPrintable(TestStreamFiles::get().error));
-        QFile ts(TestStreamFiles::get().dir + "/other.ts");  // 6 s
-        QVERIFY(ts.open(QIODevice::ReadOnly));
-        QVERIFY(m_provider.start());
-        m_provider.useGeneratedCatalog(CatalogSizes::small());
-        m_provider.setStreamHandler([body = ts.readAll()](const ServedRequest &) {
-            ServedReply r;
-            r.body = body;
-            r.headers.append({QByteArray("Content-Type"), QByteArray("video/mp2t")});
-            return r;
-        });
-        QVERIFY(m_panel.addBase() >= 0);
-        ordered_json urls = ordered_json::array();
-        urls.push_back({{"id", "1"}, {"url", m_provider.listUrl().toStdString()}, {"name", "Test list"}});
-        m_panel.script(0, "/playlist_information",
-                       PanelScript::reply({{"status", "success"},
-                                           {"data", {{"device_key", "GUI6"}, {"has_own_playlist", true}, {"urls", urls}}}}));
-        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+        gui::useAppHarness();
+        QVERIFY(gui::startPeers(m_provider, m_panel, "GUI6"));
+        QString error;
+        QVERIFY2(gui::serveTestFilm(m_provider, &error), qPrintable(error));  // 6 s
     }
 
     void backFromAnEpisodeReturnsToItsCard() {
-        Running run;
-        run.start(m_panel.bases());
+        AppRun run;
+        QVERIFY(run.openHome(m_panel.bases()));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        RootState &root = run.app->root();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000));
-        if (root.screenKey() == "entry") {
-            QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
-            QTest::keyClick(&window, Qt::Key_Return);
-        }
-        QVERIFY(until([&] { return root.screenKey() == "home"; }, 60000));
         QVERIFY(until([&] { return session.catalog() && session.catalog()->series(); }));
         RouteStack *routes = window.routes();
         TvKeys::setModoControle(true);
@@ -165,8 +78,7 @@ private slots:
         const SeriesItem series = session.catalog()->series()->at(2);
         m_provider.setSeriesInfo(series.seriesId, eightEpisodes());
         runDetached(openSeries(window.contentItem(), series), "test");
-        QVERIFY(until([&] { return routes->top() && routes->top()->name() == "series"; }));
-        auto *state = qobject_cast<SeriesDetailsState *>(routes->top()->state());
+        auto *state = run.topState<SeriesDetailsState>("series");
         QVERIFY(state);
         QVERIFY(until([&] { return !state->loading(); }));
         QCOMPARE(state->episodes().size(), 8);

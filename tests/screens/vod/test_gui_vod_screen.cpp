@@ -7,140 +7,37 @@
 // phone layouts go to $QUNO_TEST_OUTPUT.
 
 #include "app_screens.h"
-#include "base/app_log.h"
 #include "screens/vod/vod_screen_state.h"
 #include "support/catalog_gen.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
-#include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QPainter>
 #include <QQuickItem>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
-using nlohmann::ordered_json;
+using gui::AppRun;
+using gui::findItem;
+using gui::focusedName;
+using gui::focusInside;
+using gui::until;
 
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
+void key(QQuickWindow &window, Qt::Key k) { gui::key(window, k, 150); }
+void back(QQuickWindow &window) { gui::back(window, 200); }
+void shot(QQuickWindow &window, const QString &name) { gui::shot(window, name, 900); }  // the pictures settle too
+
+// Home with the catalogue in.
+bool home(AppRun &run, const QStringList &panelBases, QSize size) {
+    return run.openHome(panelBases, size) &&
+           until([&] { return run.app->session().catalog() && run.app->session().catalog()->pending().isEmpty(); }, 60000);
 }
-
-void shot(QQuickWindow &window, const QString &name) {
-    QTest::qWait(900);  // let the fades and pictures settle
-    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(dir);
-    const QImage image = window.grabWindow();
-    QVERIFY2(!image.isNull(), "no picture of the window");
-    QVERIFY(image.save(dir + "/" + name + ".png"));
-}
-
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
-
-bool focusInside(QQuickWindow &window, const QString &name) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (i->objectName() == name) return true;
-    return false;
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
-}
-
-void key(QQuickWindow &window, Qt::Key k) {
-    QTest::keyClick(&window, k);
-    QTest::qWait(150);
-}
-
-void back(QQuickWindow &window) {
-    QTest::qWait(400);  // past the 350 ms Back rule
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(200);
-}
-
-ServedReply picture(const ServedRequest &request) {
-    const uint h = qHash(request.path);
-    QImage image(300, 450, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(int(h % 360), 120, 150));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    ServedReply r;
-    r.body = buffer.data();
-    r.headers.append({QByteArray("Content-Type"), QByteArray("image/png")});
-    return r;
-}
-
-QByteArray pointedAt(QByteArray body, const QByteArray &origin) {
-    QByteArray escaped = origin;
-    escaped.replace("/", "\\/");
-    for (const QByteArray &host : {QByteArray("https://image.tmdb.example"), QByteArray("http://img.provider.example")}) {
-        body.replace(host, origin);
-        QByteArray e = host;
-        e.replace("/", "\\/");
-        body.replace(e, escaped);
-    }
-    return body;
-}
-
-struct Running {
-    QTemporaryDir dir;
-    AppLog log;
-    std::unique_ptr<RunningApp> app;
-
-    void start(QStringList panelBases, QSize size) {
-        StartOptions o;
-        wireAppScreens(o);
-        AppSessionOptions s;
-        s.panelBases = std::move(panelBases);
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = size;
-        app = syncWait(startApp(log, o));
-    }
-    // Waits for home (confirming the device's list on a first run).
-    bool home() {
-        QQuickWindow &w = app->window();
-        RootState &root = app->root();
-        if (!until([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000)) return false;
-        if (root.screenKey() == "entry") {
-            if (!until([&] { return focusedName(w) == "entry-submit"; }, 5000)) return false;
-            QTest::keyClick(&w, Qt::Key_Return);
-        }
-        return until([&] { return root.screenKey() == "home"; }, 60000) &&
-               until([&] { return app->session().catalog() && app->session().catalog()->pending().isEmpty(); }, 60000);
-    }
-    ~Running() {
-        app.reset();
-        removeErrorHooks();
-    }
-};
 
 VodScreenState *gridState(QQuickWindow &w, const QString &kind) {
     QQuickItem *screen = findItem(w.contentItem(), "vod-" + kind);
@@ -155,32 +52,21 @@ class TestGuiVodScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_panel.addBase() >= 0);
-        m_panel.serveFiles(0, picture);
-        QVERIFY(m_provider.start());
+        gui::useAppHarness();
+        QVERIFY(gui::startPeers(m_provider, m_panel, "GUI4"));
+        m_panel.serveFiles(0, gui::plainPicture);
         const QByteArray origin = m_panel.base(0).chopped(4).toUtf8();  // without "/api"
         const CatalogSizes n = CatalogSizes::small();
-        m_provider.useGeneratedCatalog(n);
-        m_provider.setAction("get_vod_streams", pointedAt(generateVodStreams(n.vod, n.vodCats, n.seed), origin));
-        m_provider.setAction("get_series", pointedAt(generateSeries(n.series, n.seriesCats, n.seed), origin));
+        m_provider.setAction("get_vod_streams", gui::pointedAt(generateVodStreams(n.vod, n.vodCats, n.seed), origin));
+        m_provider.setAction("get_series", gui::pointedAt(generateSeries(n.series, n.seriesCats, n.seed), origin));
         for (int i = 0; i < 40; ++i)
-            m_provider.setVodInfo(QString::number(500000 + i), pointedAt(generateVodInfo(500000 + i, n.seed), origin));
-        ordered_json urls = ordered_json::array();
-        urls.push_back({{"id", "1"}, {"url", m_provider.listUrl().toStdString()}, {"name", "Test list"}});
-        m_panel.script(0, "/playlist_information",
-                       PanelScript::reply({{"status", "success"},
-                                           {"data", {{"device_key", "GUI4"}, {"has_own_playlist", true}, {"urls", urls}}}}));
-        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+            m_provider.setVodInfo(QString::number(500000 + i), gui::pointedAt(generateVodInfo(500000 + i, n.seed), origin));
     }
 
     void movieGridByRemoteKeys() {
-        Running run;
-        run.start(m_panel.bases(), QSize(1920, 1080));
+        AppRun run;
+        QVERIFY(home(run, m_panel.bases(), QSize(1920, 1080)));
         QQuickWindow &w = run.app->window();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(run.home());
         TvKeys::setModoControle(true);
         QVERIFY(until([&] { return focusedName(w).startsWith("card-"); }));
 
@@ -283,11 +169,9 @@ private slots:
     }
 
     void seriesAndPhoneLayouts() {
-        Running run;
-        run.start(m_panel.bases(), QSize(390, 844));
+        AppRun run;
+        QVERIFY(home(run, m_panel.bases(), QSize(390, 844)));
         QQuickWindow &w = run.app->window();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(run.home());
         goSection(w.contentItem(), Section::home, Section::movies);
         VodScreenState *state = nullptr;
         QVERIFY(until([&] { return (state = gridState(w, "movie")) != nullptr; }));

@@ -6,13 +6,13 @@
 #include "panel/brand.h"
 #include "session/image_cache.h"
 #include "support/sync_wait.h"
+#include "support/gui_rig.h"
 #include "support/http_server.h"
 #include "ui/kit/focusable.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QQmlComponent>
@@ -37,13 +37,7 @@ struct Variant {
     std::function<void()> before = {};    // runs before the scene is made
 };
 
-QByteArray png(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(const QImage &image) { return gui::pngBytes(image); }
 
 // A poster-like picture: a diagonal gradient with a light disc, so crops show.
 QImage posterPicture() {

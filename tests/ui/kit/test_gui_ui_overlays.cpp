@@ -15,8 +15,8 @@
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/shell/app_window.h"
+#include "support/gui_rig.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -127,28 +127,12 @@ class TestGuiUiOverlays : public QObject {
     std::unique_ptr<FakeClockGuard> clock;
     std::unique_ptr<AppWindow> window;
 
-    QQmlComponent *component(const char *qml) {
-        auto *c = new QQmlComponent(window->engine(), window.get());
-        c->setData(qml, QUrl(QStringLiteral("memory:/fixture.qml")));
-        if (c->isError()) qWarning() << c->errors();
-        return c;
-    }
-    void pushPage(const char *qml, const QString &name) {
-        window->routes()->push((new Route(Route::Page, name))->withComponent(component(qml)));
-    }
-    QString focused() const {
-        Focusable *f = Focusable::around(window->activeFocusItem());
-        return f ? f->objectName() : QString();
-    }
-    static QQuickItem *findItem(QQuickItem *item, const QString &name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = findItem(child, name)) return found;
-        return nullptr;
-    }
+    QQmlComponent *component(const char *qml) { return gui::fixture(*window, qml); }
+    void pushPage(const char *qml, const QString &name) { gui::pushFixture(*window, qml, name); }
+    QString focused() const { return gui::focusedFocusable(*window); }
     template <typename T = QQuickItem>
     T *find(const QString &name) const {
-        return qobject_cast<T *>(findItem(window->contentItem(), name));
+        return qobject_cast<T *>(gui::findItem(window->contentItem(), name));
     }
     void press(int key) { QTest::keyClick(window.get(), Qt::Key(key), Qt::NoModifier); }
     // A key with its character, as a physical keyboard sends it.
@@ -157,23 +141,8 @@ class TestGuiUiOverlays : public QObject {
         QCoreApplication::sendEvent(window.get(), &down);
     }
     // Lets frames, timers and animations run; also moves past the Back window.
-    void settle(int ms = 400) {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            clock->clock.flushFrames();
-        }
-        clock->clock.advance(ms);
-        QTest::qWait(200); // real time for the views' own fades
-        clock->clock.flushFrames();
-        QCoreApplication::processEvents();
-    }
-    void snapshot(const QString &name) {
-        QDir dir(qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/kit"));
-        dir.mkpath(QStringLiteral("."));
-        const QImage image = window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(dir.filePath(name + QStringLiteral(".png"))));
-    }
+    void settle(int ms = 400) { gui::settle(clock->clock, ms, 200); }  // real time for the views' own fades
+    void snapshot(const QString &name) { QVERIFY(gui::saveShot(*window, QStringLiteral("kit"), name)); }
 
 private slots:
     void initTestCase() { QVERIFY(Theme::loadFonts()); }
@@ -184,10 +153,7 @@ private slots:
         clock = std::make_unique<FakeClockGuard>();
         window = std::make_unique<AppWindow>();
         pushPage(kPage, "page");
-        window->loadRoot();
-        window->resize(1280, 720);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(gui::showRoot(*window, QSize(1280, 720)));
         settle();
         QCOMPARE(focused(), QString("pageTile"));
         press(Qt::Key_Right);

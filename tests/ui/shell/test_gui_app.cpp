@@ -4,50 +4,32 @@
 // screen go to $QUNO_TEST_OUTPUT.
 
 #include "app_screens.h"
-#include "base/app_log.h"
 #include "prefs/app_prefs.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
-#include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/root_state.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using nlohmann::ordered_json;
 
-namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+using gui::AppRun;
+using gui::until;
 
-void shot(QQuickWindow &window, const QString &name) {
-    QTest::qWait(400);  // let the cross-fades end
-    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(dir);
-    const QImage image = window.grabWindow();
-    QVERIFY2(!image.isNull(), "no picture of the window");
-    QVERIFY(image.save(dir + "/" + name + ".png"));
-}
+namespace {
+void shot(QQuickWindow &window, const QString &name) { gui::shot(window, name, 400); }  // the cross-fades
 
 QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return window.activeFocusItem() ? QString::fromLatin1(window.activeFocusItem()->metaObject()->className()) : QString();
+    const QString name = gui::focusedName(window);
+    if (!name.isEmpty() || !window.activeFocusItem()) return name;
+    return QString::fromLatin1(window.activeFocusItem()->metaObject()->className());
 }
 
 quint16 closedPort() {
@@ -58,44 +40,14 @@ quint16 closedPort() {
     return port;
 }
 
-ordered_json deviceAnswer(const QString &listUrl, bool withList) {
-    ordered_json urls = ordered_json::array();
-    if (withList) urls.push_back({{"id", "1"}, {"url", listUrl.toStdString()}, {"name", "Test list"}});
-    return {{"status", "success"},
-            {"data", {{"device_key", "GUI1"}, {"has_own_playlist", withList}, {"urls", urls}}}};
-}
-
-struct Running {
-    QTemporaryDir dir;
-    AppLog log;
-    std::unique_ptr<RunningApp> app;
-
-    void start(QStringList panelBases) {
-        StartOptions o;
-        wireAppScreens(o);
-        AppSessionOptions s;
-        s.panelBases = std::move(panelBases);
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = QSize(1920, 1080);
-        app = syncWait(startApp(log, o));
-    }
-    ~Running() {
-        app.reset();
-        removeErrorHooks();
-    }
-};
+ordered_json deviceAnswer(const QString &listUrl, bool withList) { return gui::deviceAnswer(listUrl, "GUI1", withList); }
 } // namespace
 
 class TestGuiApp : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
+        gui::useAppHarness();
     }
 
     void signsInAndMovesThroughTheShell() {
@@ -113,7 +65,7 @@ private slots:
         panel.script(0, "/playlist_information", info);
         panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
 
-        Running run;
+        AppRun run;
         run.start(panel.bases());
         AppWindow &window = run.app->window();
         RootState &root = run.app->root();
@@ -157,11 +109,7 @@ private slots:
         QVERIFY(until([&] { return routes->depth() == 1; }, 3000));
 
         // Back on home: into the menu first unless it is there, then the question.
-        for (int i = 0; i < 3 && routes->top()->kind() != Route::Dialog; ++i) {
-            QTest::qWait(400);  // past the 350 ms Back rule
-            QTest::keyClick(&window, Qt::Key_Escape);
-            QTest::qWait(100);
-        }
+        for (int i = 0; i < 3 && routes->top()->kind() != Route::Dialog; ++i) gui::back(window, 100);
         QVERIFY(until([&] { return routes->top()->kind() == Route::Dialog; }, 3000));
         shot(window, "exit-question");
     }
@@ -178,16 +126,11 @@ private slots:
         panel.script(0, "/playlist_information", PanelScript::reply(deviceAnswer(provider.listUrl(), true)));
         panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
 
-        Running run;
-        run.start(panel.bases());
+        AppRun run;
+        // A first run asks the viewer to confirm the device's list.
+        QVERIFY(run.openHome(panel.bases(), QSize(1920, 1080), true));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // A first run asks the viewer to confirm the device's list.
-        QVERIFY(until([&] { return run.app->root().screenKey() == "entry"; }, 60000));
-        QVERIFY(until([&] { return focusedName(window) == "entry-submit"; }, 5000));
-        QTest::keyClick(&window, Qt::Key_Return);
-        QVERIFY(until([&] { return run.app->root().screenKey() == "home"; }, 60000));
         QVERIFY(session.pingRunning());
 
         auto savedCount = [&]() -> int {
@@ -212,7 +155,7 @@ private slots:
     }
 
     void unreachablePanelShowsTheIssue() {
-        Running run;
+        AppRun run;
         run.start({QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort())});
         AppWindow &window = run.app->window();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -10,9 +10,9 @@
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/shell/app_window.h"
+#include "support/gui_rig.h"
 #include "ui/shell/hero_text.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QtTest>
@@ -72,11 +72,6 @@ Item {
 }
 )";
 
-QString outputDir() {
-    QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/shell");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // The gaps between the lines of a wrapping item, from its visible children.
 QList<qreal> lineGaps(QQuickItem *wrap) {
@@ -103,46 +98,22 @@ class TestGuiShellLooks : public QObject {
 
     void open(const char *page, QSize size = QSize(1920, 1080)) {
         window = std::make_unique<AppWindow>();
-        auto *c = new QQmlComponent(window->engine(), window.get());
-        c->setData(page, QUrl(QStringLiteral("memory:/fixture.qml")));
-        if (c->isError()) qWarning() << c->errors();
-        window->routes()->push((new Route(Route::Page, QStringLiteral("page")))->withComponent(c));
-        window->loadRoot();
-        window->resize(size);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        gui::pushFixture(*window, page, QStringLiteral("page"));
+        QVERIFY(gui::showRoot(*window, size));
         settle();
     }
-    QString focused() const {
-        Focusable *f = Focusable::around(window->activeFocusItem());
-        return f ? f->objectName() : QString();
-    }
-    static QQuickItem *findItem(QQuickItem *item, const QString &name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = findItem(child, name)) return found;
-        return nullptr;
-    }
-    QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
+    QString focused() const { return gui::focusedFocusable(*window); }
+    QQuickItem *find(const QString &name) const { return gui::findItem(window->contentItem(), name); }
     QQuickItem *page() const { return window->routes()->at(0)->item(); }
     void press(int key) { QTest::keyClick(window.get(), Qt::Key(key), Qt::NoModifier); }
     void tap(QQuickItem *item) {
         QTest::mouseClick(window.get(), Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
-    void settle(int ms = 400) {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            clock->clock.flushFrames();
-        }
-        clock->clock.advance(ms);
-        QTest::qWait(300);  // real time for the views' own animations
-        clock->clock.flushFrames();
-        QCoreApplication::processEvents();
-    }
+    void settle(int ms = 400) { gui::settle(clock->clock, ms, 300); }  // real time for the views' own animations
     QImage shot(const QString &name) {
-        const QImage image = window->grabWindow();
-        if (!image.save(outputDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) qWarning() << "not saved" << name;
+        QImage image;
+        if (!gui::saveShot(*window, QStringLiteral("shell"), name, &image)) qWarning() << "not saved" << name;
         return image;
     }
     static int level(const QImage &image, QPointF p) { return image.pixelColor(p.toPoint()).lightness(); }

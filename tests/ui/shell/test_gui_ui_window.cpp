@@ -2,6 +2,7 @@
 // scroll into view, Back one route per press, Backspace in a field.
 #include "base/clock.h"
 #include "ui/shell/app_window.h"
+#include "support/gui_rig.h"
 #include "ui/kit/focusable.h"
 #include "ui/kit/page_focus.h"
 #include "ui/kit/route_stack.h"
@@ -99,28 +100,11 @@ class TestUiWindow : public QObject {
     std::unique_ptr<FakeClockGuard> clock;
     std::unique_ptr<AppWindow> window;
 
-    QQmlComponent *component(const char *qml) {
-        auto *c = new QQmlComponent(window->engine(), window.get());
-        c->setData(qml, QUrl(QStringLiteral("memory:/fixture.qml")));
-        if (c->isError()) qWarning() << c->errors();
-        return c;
-    }
-    void pushPage(const char *qml, const QString &name) {
-        window->routes()->push((new Route(Route::Page, name))->withComponent(component(qml)));
-    }
-    QString focused() const {
-        Focusable *f = Focusable::around(window->activeFocusItem());
-        return f ? f->objectName() : QString();
-    }
-    static QQuickItem *findItem(QQuickItem *item, const QString &name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = findItem(child, name)) return found;
-        return nullptr;
-    }
+    void pushPage(const char *qml, const QString &name) { gui::pushFixture(*window, qml, name); }
+    QString focused() const { return gui::focusedFocusable(*window); }
     template <typename T = QQuickItem>
     T *find(const QString &name) const {
-        return qobject_cast<T *>(findItem(window->contentItem(), name));
+        return qobject_cast<T *>(gui::findItem(window->contentItem(), name));
     }
     void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window.get(), Qt::Key(key), mods); }
     void settle() {
@@ -135,10 +119,7 @@ private slots:
         clock = std::make_unique<FakeClockGuard>();
         window = std::make_unique<AppWindow>();
         pushPage(kGrid, "grid");
-        window->loadRoot();
-        window->resize(1280, 720);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(gui::showRoot(*window, QSize(1280, 720)));
         QVERIFY(window->rootObject());
     }
     void cleanup() {
