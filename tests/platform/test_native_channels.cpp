@@ -308,6 +308,31 @@ private slots:
         DisplaySeam::install(nullptr);
         syncWait(applyDisplayPolicy(false), 5000);  // the desktop: nothing to apply, still completes
     }
+
+    // An owner that goes without giving its claim back is dropped then: the
+    // display leaves landscape, and a new object at the same address is no owner.
+    void aDestroyedOwnerLeavesTheSet() {
+        resetDisplayPolicyForTests();
+        RecordingDisplay display;
+        DisplaySeam::install(&display);
+        auto gone = std::make_unique<QObject>();
+        const QObject *address = gone.get();
+        syncWait(setFullscreenPolicy(gone.get(), true, false), 5000);
+        QVERIFY(isFullscreenOwner(address));
+        display.log.clear();
+        gone.reset();
+        QCOMPARE(fullscreenOwners(), 0);
+        QVERIFY(!isFullscreenOwner(address));
+        QTRY_COMPARE(display.log, (QStringList{"any", "edge"}));
+        // Giving back a claim twice, or one never made, changes no owner.
+        QObject kept;
+        syncWait(setFullscreenPolicy(&kept, true, false), 5000);
+        syncWait(setFullscreenPolicy(&kept, true, false), 5000);
+        syncWait(setFullscreenPolicy(&kept, false, false), 5000);
+        syncWait(setFullscreenPolicy(&kept, false, false), 5000);
+        QCOMPARE(fullscreenOwners(), 0);
+        DisplaySeam::install(nullptr);
+    }
 };
 
 QTEST_MAIN(TestNativeChannels)

@@ -3,6 +3,7 @@
 #include "base/app_log.h"
 #include "base/platform_info.h"
 #include "base/tasks.h"
+#include "player/display_policy.h"
 #include "player/playback.h"
 #include "player/resolution.h"
 #include "player/vod_warm.h"
@@ -65,7 +66,7 @@ int LiveChannelModel::rowCount(const QModelIndex &parent) const { return parent.
 QHash<int, QByteArray> LiveChannelModel::roleNames() const {
     return {{KeyRole, "key"},           {NameRole, "name"},       {NumRole, "num"},
             {IconRole, "icon"},         {FavouriteRole, "favourite"}, {PlayingRole, "playing"},
-            {BlocksRole, "blocks"},     {PlaceholderRole, "placeholder"}};
+            {BlocksRole, "blocks"},     {PlaceholderRole, "placeholder"}, {UpcomingRole, "upcoming"}};
 }
 
 QVariant LiveChannelModel::data(const QModelIndex &index, int role) const {
@@ -83,6 +84,9 @@ QVariant LiveChannelModel::data(const QModelIndex &index, int role) const {
         m_state->wantEpg(*g);
         return m_state->guideBlocks(*g);
     case PlaceholderRole: return m_state->guidePlaceholder(*g);
+    case UpcomingRole:
+        m_state->wantEpg(*g);
+        return m_state->upcoming(*g);
     }
     return {};
 }
@@ -100,7 +104,7 @@ void LiveChannelModel::setList(const QList<LiveGroupPtr> &list, const QString &k
 }
 
 void LiveChannelModel::tickBlocks() {
-    if (!m_list.isEmpty()) emit dataChanged(index(0), index(int(m_list.size()) - 1), {BlocksRole});
+    if (!m_list.isEmpty()) emit dataChanged(index(0), index(int(m_list.size()) - 1), {BlocksRole, UpcomingRole});
 }
 
 void LiveChannelModel::tickAll() {
@@ -209,6 +213,7 @@ void LiveScreenState::dispose() {
     if (m_gone) return;
     m_gone = true;
     ++m_gen;
+    if (m_fullscreen) runDetached(setFullscreenPolicy(this, false, m_env.tv), kPlace);
     m_videoScreen.reset();
     if (m_env.notify && m_setUp) {
         auto notify = m_env.notify;
@@ -1236,6 +1241,7 @@ void LiveScreenState::armCap() {
 
 void LiveScreenState::enterFull() {
     if (m_gone) return;
+    runDetached(setFullscreenPolicy(this, true, m_env.tv), kPlace);
     if (m_group) markRecent(*m_group);
     m_fullscreen = true;
     m_osdSel = -1;
@@ -1250,6 +1256,7 @@ void LiveScreenState::enterFull() {
 
 void LiveScreenState::exitFull() {
     if (m_gone) return;
+    runDetached(setFullscreenPolicy(this, false, m_env.tv), kPlace);
     m_osdTimer.reset();
     cancelZap();
     m_fullscreen = m_osdShown = false;
@@ -1436,6 +1443,7 @@ QList<LiveFamily> LiveScreenState::families() const {
 QStringList LiveScreenState::barActions() const {
     QStringList out{QStringLiteral("fit")};
     if (m_p && !resolutionsOf(m_p->state().tracks).isEmpty()) out << QStringLiteral("res");
+    if (m_error && m_group) out << QStringLiteral("ext");
     return out;
 }
 
@@ -1469,6 +1477,7 @@ void LiveScreenState::tapBarButton(int index) {
 void LiveScreenState::runBarAction(const QString &name) {
     if (name == QLatin1String("fit")) cycleFit();
     else if (name == QLatin1String("res")) openResolution();
+    else if (name == QLatin1String("ext")) openExternal();
 }
 
 void LiveScreenState::cycleFit() {

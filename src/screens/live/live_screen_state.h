@@ -75,7 +75,7 @@ class LiveChannelModel : public QAbstractListModel {
     QML_UNCREATABLE("made by the live screen")
 public:
     enum Role { KeyRole = Qt::UserRole + 1, NameRole, NumRole, IconRole, FavouriteRole, PlayingRole, BlocksRole,
-                PlaceholderRole };
+                PlaceholderRole, UpcomingRole };
     explicit LiveChannelModel(LiveScreenState *state);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -101,6 +101,7 @@ class LiveScreenState : public QObject {
     Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
     Q_PROPERTY(QString catKey READ catKeyText NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ shownChips NOTIFY chipsChanged)
+    Q_PROPERTY(QVariantList phoneChips READ phoneChips NOTIFY changed)
     Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
     Q_PROPERTY(QString header READ header NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
@@ -167,6 +168,13 @@ public:
     QString catKeyText() const { return m_catKey.value_or(QString()); }
     QString listKey() const { return m_shownCat.value_or(QString()); }
     QVariantList chips() const;
+    // The phone page's chips: the chosen category first (when it passes the
+    // filter), then recent and favourites whatever the filter, then the rest.
+    QVariantList phoneChips() const;
+    // Up to three programmes of the channel's guide that end after now, as "start · title".
+    QStringList upcoming(const LiveGroup &group) const;
+    // Hands the playing address to another player app on the device.
+    Q_INVOKABLE void openExternal();
     // The chips as last built: a new list only when they changed, so the view keeps its chips (and their focus).
     QVariantList shownChips() const { return m_chips; }
     QStringList chipKeys() const;

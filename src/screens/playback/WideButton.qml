@@ -8,8 +8,10 @@ Focusable {
     property string icon
     signal triggered()
 
-    height: 80
-    implicitWidth: row.implicitWidth + 64
+    readonly property bool phone: PhonePortrait.active
+    // A narrow button wraps its label: up to two lines, four on a phone in portrait.
+    height: Math.max(80, labelText.height + 24)
+    implicitWidth: glyph.implicitWidth + row.spacing + labelText.implicitWidth + 64
     margin: 72
     onActivated: button.triggered()
 
@@ -27,15 +29,21 @@ Focusable {
         x: 32
         spacing: 16
         Glyph {
+            id: glyph
+            anchors.verticalCenter: parent.verticalCenter
             name: button.icon
             font: Theme.t(28, {w: 700})
             color: button.highlighted ? Theme.background : Theme.text
         }
         Text {
+            id: labelText
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, button.width - 64 - glyph.implicitWidth - row.spacing)
             text: button.label
             textFormat: Text.PlainText
-            font: Theme.t(28, {w: 600})
-            maximumLineCount: 2
+            font: Theme.t(button.phone ? 22 : 28, {w: 600})
+            maximumLineCount: button.phone ? 4 : 2
+            elide: Text.ElideRight
             wrapMode: Text.Wrap
             color: button.highlighted ? Theme.background : Theme.text
         }

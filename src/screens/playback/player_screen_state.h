@@ -21,6 +21,7 @@
 #include "player/video_mode.h"
 #include "prefs/watch_history.h"
 #include "provider/transport_retry.h"
+#include "screens/playback/player_phone_controls.h"
 #include "session/play_request.h"
 #include "ui/kit/video_screens.h"
 
@@ -85,6 +86,7 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(bool tv READ tv CONSTANT)
     Q_PROPERTY(VideoOutput *videoOutput READ videoOutput NOTIFY changed)
     Q_PROPERTY(bool routeCurrent READ routeCurrent WRITE setRouteCurrent NOTIFY routeCurrentChanged)
+    Q_PROPERTY(PlayerPhoneControls *phone READ phone CONSTANT)
 
 public:
     static constexpr qint64 kOpenTimeoutMs = 30000;
@@ -172,6 +174,10 @@ public:
     // "audio", "subtitles" or "resolution".
     Q_INVOKABLE void openTracks(const QString &which);
     Q_INVOKABLE void cycleFit();
+    // The phone gestures' pinch: outwards zooms, inwards shows the whole picture.
+    Q_INVOKABLE void pinch(bool zoomIn);
+    // Full screen, picture in picture and the levels the phone gestures change.
+    PlayerPhoneControls *phone() const { return m_phone; }
     Q_INVOKABLE void watchNext();
     Q_INVOKABLE void declineNext();
     // The controls' next button and the track-next key.
@@ -336,6 +342,7 @@ private:
     bool m_gone = false;
     bool m_routeCurrent = true;
     std::shared_ptr<Ask> m_resumeAsk;
+    PlayerPhoneControls *m_phone;
     std::optional<VideoScreenLease> m_videoScreen;
     ScreenAwakeLease m_awake;
 };

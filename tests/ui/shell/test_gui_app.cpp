@@ -5,6 +5,7 @@
 
 #include "app_screens.h"
 #include "base/app_log.h"
+#include "player/display_policy.h"
 #include "prefs/app_prefs.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
@@ -19,6 +20,7 @@
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -212,8 +214,25 @@ private slots:
     }
 
     void unreachablePanelShowsTheIssue() {
+        // Start-up applies the display policy once, before the root view: off a
+        // television every orientation with the bars drawn over the app.
+        struct DisplayRecord : DisplaySeam {
+            QStringList log;
+            QCoro::Task<> setPreferredOrientations(QList<DeviceOrientation> o) override {
+                log << (o.size() == 4 ? QStringLiteral("any") : QStringLiteral("landscape"));
+                co_return;
+            }
+            QCoro::Task<> setSystemBars(SystemBars bars) override {
+                log << (bars == SystemBars::EdgeToEdge ? QStringLiteral("edge") : QStringLiteral("immersive"));
+                co_return;
+            }
+        } display;
+        resetDisplayPolicyForTests();
+        DisplaySeam::install(&display);
+        auto uninstall = qScopeGuard([] { DisplaySeam::install(nullptr); });
         Running run;
         run.start({QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort())});
+        QCOMPARE(display.log, (QStringList{"any", "edge"}));
         AppWindow &window = run.app->window();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(until([&] { return run.app->root().screenKey() == "issue-network"; }, 30000));
