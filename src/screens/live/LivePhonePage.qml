@@ -1,5 +1,6 @@
 import QtQuick
 import Quno.Kit
+import Quno.Shell
 import Quno.Screens.Live
 
 // The live page on a phone held upright: one scrolling list below the video

@@ -21,6 +21,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_strings.h"
 
+#include <QDir>
 #include <QPointingDevice>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -141,6 +142,13 @@ class TestGuiPlayerPhone : public QObject {
         }
     };
 
+    // Set QUNO_TEST_OUTPUT to keep pictures of the phone layout.
+    static void shot(QQuickView &view, const QString &name) {
+        const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(view.grabWindow().save(dir + QLatin1Char('/') + name));
+    }
     void tap(QWindow *w, QPoint at) {
         QTest::touchEvent(w, m_touch).press(0, at, w);
         QTest::touchEvent(w, m_touch).release(0, at, w);
@@ -169,6 +177,7 @@ private slots:
         r.play(600000, 5000);
         QVERIFY(s.ready());
         QVERIFY(s.osd());
+        shot(*r.view, QStringLiteral("player_phone_controls.png"));
         QWindow *w = r.view.get();
         for (int i = 0; i < 4; ++i) tap(w, {300, 320});
         QCOMPARE(s.seekTarget(), std::optional<qint64>(25000));
