@@ -13,7 +13,10 @@ ListView {
     objectName: "live-phone-page"
     keyNavigationEnabled: false
     boundsBehavior: Flickable.StopAtBounds
-    topMargin: (width - 32) * 364 / 648 + 96
+    // Laid between the phone bars: its first line starts under the stage.
+    property real barHeight: 64
+    readonly property real stageRoom: (width - 32) * 364 / 648 + 96 - barHeight
+    clip: true
     bottomMargin: 32
     spacing: 12
     cacheBuffer: 400
@@ -27,13 +30,14 @@ ListView {
         places[shownKey] = contentY
         shownKey = key
         const back = places[key]
-        Qt.callLater(() => { page.contentY = back !== undefined ? back : -page.topMargin })
+        Qt.callLater(() => { page.contentY = back !== undefined ? back : page.originY })
     }
 
     header: Column {
         x: 16
         width: page.width - 32
         spacing: 14
+        topPadding: page.stageRoom
         bottomPadding: 6
 
         V2Search {

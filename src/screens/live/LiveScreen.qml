@@ -355,6 +355,9 @@ Item {
 
     Loader {
         anchors.fill: parent
+        // Between the phone's top bar and its tabs.
+        anchors.topMargin: 64
+        anchors.bottomMargin: 64
         active: screen.phone
         enabled: !screen.full
         visible: !screen.full

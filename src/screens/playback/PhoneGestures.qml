@@ -66,7 +66,9 @@ Item {
     // The seek bubble, 60 % of the way from the centre to its side.
     Rectangle {
         visible: gestureState.bubbleSide !== 0
-        x: root.width / 2 + gestureState.bubbleSide * root.width * 0.3 - width / 2
+        // Kept inside a narrow area.
+        x: Math.max(16, Math.min(root.width - width - 16,
+                                 root.width / 2 + gestureState.bubbleSide * root.width * 0.3 - width / 2))
         y: (root.height - height) / 2
         width: bubbleRow.implicitWidth + 56
         height: bubbleRow.implicitHeight + 36
@@ -93,8 +95,10 @@ Item {
 
     // The level bar, 55 % of the way from the centre to the top.
     Rectangle {
+        id: levelBox
         visible: gestureState.levelShown
-        width: 400 + 48
+        // 400 wide with its padding, narrower where the area is.
+        width: Math.min(400 + 48, root.width - 32)
         height: levelRow.implicitHeight + 32
         x: (root.width - width) / 2
         y: root.height / 2 - root.height * 0.275 - height / 2
@@ -111,7 +115,7 @@ Item {
             }
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 400 - 30 - 96 - 32
+                width: levelBox.width - 48 - 30 - 96 - 32
                 height: 8
                 radius: 4
                 color: Theme.w(0.2)
