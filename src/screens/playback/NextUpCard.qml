@@ -4,6 +4,7 @@ import Quno.Kit
 // Counts nothing itself: the owner gives the seconds left on every position.
 Item {
     id: card
+    objectName: "next-up-card"
     property int secondsLeft: 0
     property string title
     property bool holdsFocus: false
@@ -74,7 +75,9 @@ Item {
         Text {
             text: Tr.fill(Tr.next_up_in, {n: card.secondsLeft})
             textFormat: Text.PlainText
-            font: Theme.mono(22)
+            width: parent.width
+            elide: Text.ElideRight
+            font: Theme.mono(card.portrait ? 15 : 22)
             color: Theme.accent
             lineHeight: 1.2
         }
@@ -82,7 +85,7 @@ Item {
             width: parent.width
             text: card.title
             textFormat: Text.PlainText
-            font: Theme.serif(card.portrait ? 32 : 48)
+            font: Theme.serif(card.portrait ? 28 : 48)
             lineHeight: 1.05
             maximumLineCount: 1
             elide: Text.ElideRight
@@ -90,7 +93,7 @@ Item {
         }
         Flow {
             width: parent.width
-            spacing: 20
+            spacing: card.portrait ? 12 : 20
             // While the card does not hold the focus its buttons take none (keys
             // pass the card by), but a tap still runs them.
             Item {

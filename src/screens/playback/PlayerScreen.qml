@@ -518,7 +518,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: screen.phone ? 16 : 72
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: screen.phone ? (screen.state.osd ? phoneOsd.bottomHeight + 32 : 16)
+        anchors.bottomMargin: screen.phone ? (screen.state.osd ? phoneOsd.bottomHeight + 40 : 16)
                                            : (screen.state.osd ? 276 : 72)
         Behavior on anchors.bottomMargin { NumberAnimation { duration: 160 } }
         sourceComponent: NextUpCard {

@@ -32,7 +32,7 @@ FocusScope {
             x: dialog.pad
             y: dialog.pad
             columns: dialog.phone ? 1 : 2
-            spacing: dialog.phone ? 20 : 40
+            spacing: dialog.phone ? 16 : 40
             horizontalItemAlignment: Grid.AlignHCenter
             // Through the kit's image (its address rule and cache), the title while there is no picture.
             NetImage {
@@ -54,7 +54,7 @@ FocusScope {
                     wrapMode: Text.Wrap
                     text: dialog.prompt.heading
                     textFormat: Text.PlainText
-                    font: Theme.serif(dialog.phone ? 30 : 48)
+                    font: Theme.serif(dialog.phone ? 26 : 48)
                     color: Theme.text
                 }
                 Text {
@@ -80,9 +80,11 @@ FocusScope {
                     }
                 }
                 Text {
+                    width: parent.width
+                    wrapMode: Text.Wrap
                     text: dialog.prompt.stoppedAt
                     textFormat: Text.PlainText
-                    font: Theme.mono(dialog.phone ? 16 : 22)
+                    font: Theme.mono(dialog.phone ? 13 : 22)
                     color: Theme.textMuted
                 }
                 WideButton {

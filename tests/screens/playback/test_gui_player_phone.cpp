@@ -95,15 +95,15 @@ class TestGuiPlayerPhone : public QObject {
                 clock.clock.flushFrames();
             }
         }
-        PlayerScreenState &show() {
+        PlayerScreenState &show(std::optional<PlayRequest> request = std::nullopt) {
             PlayerScreenEnv env;
             env.prefs = prefs.get();
             env.log = &log;
             env.followApplication = false;
             env.online = []() -> QCoro::Task<std::optional<bool>> { co_return true; };
             s = std::make_unique<PlayerScreenState>(
-                PlayRequest(QStringLiteral("movie"), QStringLiteral("7"), QStringLiteral("Film"),
-                            QStringLiteral("http://srv.test/movie/u/p/7.mp4")),
+                request.value_or(PlayRequest(QStringLiteral("movie"), QStringLiteral("7"), QStringLiteral("Film"),
+                                             QStringLiteral("http://srv.test/movie/u/p/7.mp4"))),
                 env);
             QObject::connect(s.get(), &PlayerScreenState::toastRequested,
                              [this](const QString &t, const QString &) { toasts << t; });
@@ -255,6 +255,75 @@ private slots:
         QCOMPARE(r.brightnessSet().last(), -1.0);
         QCOMPARE(fullscreenOwners(), 0);
         QCOMPARE(r.display.log, (QStringList{"any", "edge"}));
+    }
+
+    // The resume prompt and the next-episode card keep inside a phone's
+    // width: the poster small and centred above the text, the card across the
+    // screen less its margins. A tap on "continue" opens at the saved point.
+    void promptAndCardFitThePhone() {
+        Rig r;
+        WatchEntry saved;
+        saved.kind = QStringLiteral("movie");
+        saved.id = QStringLiteral("7");
+        saved.title = QStringLiteral("Film");
+        saved.posMs = 120000;
+        saved.durMs = 600000;
+        syncWait(r.prefs->saveHistory(saved), 5000);
+        auto &s = r.show(PlayRequest(QStringLiteral("movie"), QStringLiteral("7"),
+                                     QStringLiteral("A film whose title runs on for a while"),
+                                     QStringLiteral("http://srv.test/movie/u/p/7.mp4"), QString(), QString(), 0,
+                                     QString(), true));
+        QVERIFY(QTest::qWaitFor([&] { return s.asking(); }, 2000));
+        QQuickItem *root = r.view->rootObject();
+        QVERIFY(QTest::qWaitFor([&] { return findNamed(root, QStringLiteral("resume")); }, 2000));
+        QQuickItem *poster = findNamed(root, QStringLiteral("resume-poster"));
+        QVERIFY(poster);
+        QCOMPARE(poster->size(), QSizeF(120, 180));
+        const QRectF posterAt = poster->mapRectToScene(QRectF(QPointF(), poster->size()));
+        QVERIFY2(qAbs(posterAt.center().x() - 180) < 1, qPrintable(QString::number(posterAt.center().x())));
+        QQuickItem *resume = findNamed(root, QStringLiteral("resume"));
+        const QRectF resumeAt = resume->mapRectToScene(QRectF(QPointF(), resume->size()));
+        QVERIFY(resumeAt.left() >= 16 && resumeAt.right() <= 344);
+        QVERIFY(resumeAt.top() > posterAt.bottom());
+        shot(*r.view, QStringLiteral("player_phone_resume.png"));
+        tap(r.view.get(), resumeAt.center().toPoint());
+        r.settle();
+        QVERIFY(!s.asking());
+        QVERIFY(QTest::qWaitFor([&] {
+            r.settle();
+            return r.engine && r.engine->calls.join(u' ').contains(QStringLiteral("start=120"));
+        }, 2000));
+        r.close();
+
+        PlayRequest::Next none = [] { return std::optional<PlayRequest>(); };
+        PlayRequest::Next next = [none] {
+            return std::optional<PlayRequest>(PlayRequest(QStringLiteral("episode"), QStringLiteral("e2"),
+                                                          QStringLiteral("Show"), QStringLiteral("http://srv.test/e2.mp4"),
+                                                          QStringLiteral("T1:E2 · The long way home"), QString(), 0,
+                                                          QStringLiteral("s"), false, none));
+        };
+        auto &e = r.show(PlayRequest(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("Show"),
+                                     QStringLiteral("http://srv.test/e1.mp4"), QStringLiteral("T1:E1"), QString(), 0,
+                                     QStringLiteral("s"), false, next));
+        r.play(600000, 560000);
+        QVERIFY(e.nextLeft());
+        QQuickItem *card = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (card = findNamed(r.view->rootObject(), QStringLiteral("next-up-card"))); }, 2000));
+        const QRectF cardAt = card->mapRectToScene(QRectF(QPointF(), card->size()));
+        QCOMPARE(cardAt.width(), 360.0 - 32);
+        QVERIFY(cardAt.left() >= 16 && cardAt.right() <= 344 && cardAt.bottom() <= 640);
+        QQuickItem *watch = findNamed(r.view->rootObject(), QStringLiteral("next-watch"));
+        QVERIFY(watch);
+        const QRectF watchAt = watch->mapRectToScene(QRectF(QPointF(), watch->size()));
+        QVERIFY(watchAt.right() <= cardAt.right());
+        // Above the controls while they show.
+        QQuickItem *bar = findNamed(r.view->rootObject(), QStringLiteral("player-bar"));
+        QVERIFY(bar);
+        QTRY_VERIFY2(card->mapRectToScene(QRectF(QPointF(), card->size())).bottom() + 16 <= bar->mapToScene(QPointF(0, 0)).y() - 24,
+                     qPrintable(QStringLiteral("card ends at %1, the bar starts at %2")
+                                    .arg(card->mapRectToScene(QRectF(QPointF(), card->size())).bottom())
+                                    .arg(bar->mapToScene(QPointF(0, 0)).y())));
+        shot(*r.view, QStringLiteral("player_phone_next.png"));
     }
 
     // Without a brightness change nothing is handed back; on the phone layout
