@@ -30,8 +30,14 @@ ListView {
         places[shownKey] = contentY
         shownKey = key
         const back = places[key]
-        Qt.callLater(() => { page.contentY = back !== undefined ? back : page.originY })
+        Qt.callLater(() => {
+            if (back !== undefined) page.contentY = back
+            else page.positionViewAtBeginning()
+        })
     }
+    // No current row to keep in view: the page opens at its top.
+    currentIndex: -1
+    Component.onCompleted: positionViewAtBeginning()
 
     header: Column {
         x: 16
