@@ -10,6 +10,7 @@
 #include "platform/channel_registry.h"
 #include "platform/scripted_host.h"
 #include "player/display_policy.h"
+#include "support/recording_display.h"
 #include "player/external_player.h"
 #include "player/method_channel.h"
 #include "player/native_exits.h"
@@ -53,26 +54,6 @@ std::shared_ptr<Watch<T>> start(QCoro::Task<T> t) {
     return w;
 }
 
-struct RecordingDisplay : DisplaySeam {
-    QStringList log;
-    bool failNext = false;
-    std::shared_ptr<Latch> gate;  // holds the next orientation change open
-    QCoro::Task<> setPreferredOrientations(QList<DeviceOrientation> o) override {
-        if (gate) {
-            auto g = std::exchange(gate, nullptr);
-            co_await *g;
-        }
-        if (failNext) {
-            failNext = false;
-            throw std::runtime_error("refused");
-        }
-        log.append(o.size() == 2 ? QStringLiteral("landscape") : QStringLiteral("any"));
-    }
-    QCoro::Task<> setSystemBars(SystemBars bars) override {
-        log.append(bars == SystemBars::ImmersiveSticky ? QStringLiteral("immersive") : QStringLiteral("edge"));
-        co_return;
-    }
-};
 } // namespace
 
 class TestNativeChannels : public QObject {

@@ -17,6 +17,7 @@
 #include "prefs/app_prefs.h"
 #include "screens/playback/phone_gestures.h"
 #include "screens/playback/player_screen_state.h"
+#include "support/recording_display.h"
 #include "support/sync_wait.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_strings.h"
@@ -31,17 +32,6 @@
 namespace {
 using Script = ScriptedHost::Script;
 
-struct DisplayRecord : DisplaySeam {
-    QStringList log;
-    QCoro::Task<> setPreferredOrientations(QList<DeviceOrientation> o) override {
-        log << (o.size() == 2 ? QStringLiteral("landscape") : QStringLiteral("any"));
-        co_return;
-    }
-    QCoro::Task<> setSystemBars(SystemBars bars) override {
-        log << (bars == SystemBars::ImmersiveSticky ? QStringLiteral("immersive") : QStringLiteral("edge"));
-        co_return;
-    }
-};
 
 QQuickItem *findNamed(QQuickItem *root, const QString &name) {
     if (!root) return nullptr;
@@ -60,7 +50,7 @@ class TestGuiPlayerPhone : public QObject {
         FakeClockGuard clock;
         ChannelRegistry registry;
         std::unique_ptr<ScriptedHost> host;
-        DisplayRecord display;
+        RecordingDisplay display;
         PlayerFactory saved = newPlayer();
         FakeEngine *engine = nullptr;
         std::unique_ptr<AppPrefs> prefs = std::make_unique<AppPrefs>(KvStore::inMemory());

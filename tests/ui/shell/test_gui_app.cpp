@@ -9,6 +9,7 @@
 #include "prefs/app_prefs.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
+#include "support/recording_display.h"
 #include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
@@ -216,17 +217,7 @@ private slots:
     void unreachablePanelShowsTheIssue() {
         // Start-up applies the display policy once, before the root view: off a
         // television every orientation with the bars drawn over the app.
-        struct DisplayRecord : DisplaySeam {
-            QStringList log;
-            QCoro::Task<> setPreferredOrientations(QList<DeviceOrientation> o) override {
-                log << (o.size() == 4 ? QStringLiteral("any") : QStringLiteral("landscape"));
-                co_return;
-            }
-            QCoro::Task<> setSystemBars(SystemBars bars) override {
-                log << (bars == SystemBars::EdgeToEdge ? QStringLiteral("edge") : QStringLiteral("immersive"));
-                co_return;
-            }
-        } display;
+        RecordingDisplay display;
         resetDisplayPolicyForTests();
         DisplaySeam::install(&display);
         auto uninstall = qScopeGuard([] { DisplaySeam::install(nullptr); });
