@@ -582,16 +582,19 @@ private slots:
         QVERIFY(named(root, QStringLiteral("live-list")).isEmpty());
         QQuickItem *stage = named(root, QStringLiteral("live-stage")).value(0);
         QVERIFY(stage);
-        QCOMPARE(sceneRect(stage).topLeft(), QPointF(16, 80));
-        QCOMPARE(sceneRect(stage).width(), 328.0);
+        QVERIFY2(spinUntil([&] { return sceneRect(stage) == QRectF(16, 80, 328, 328 * 364 / 648.0); }, 3000),
+                 qPrintable(QStringLiteral("the stage is at %1,%2 %3 wide").arg(sceneRect(stage).x()).arg(sceneRect(stage).y())
+                                .arg(sceneRect(stage).width())));
+        s.selectCat(QStringLiteral("1"));
+        QVERIFY(spinUntil([&] { return s.listKey() == QLatin1String("1"); }, 5000));
         const QVariantList chips = s.phoneChips();
-        QVERIFY(s.catKey());
-        QCOMPARE(chips.value(0).toMap().value(QStringLiteral("key")).toString(), *s.catKey());
+        QCOMPARE(chips.value(0).toMap().value(QStringLiteral("key")).toString(), QStringLiteral("1"));
         QCOMPARE(chips.value(1).toMap().value(QStringLiteral("key")).toString(), QStringLiteral("#recent"));
         QCOMPARE(chips.value(2).toMap().value(QStringLiteral("key")).toString(), QStringLiteral("#fav"));
         // The first row, brought into view: its programmes, start and title.
         QQuickItem *page = named(root, QStringLiteral("live-phone-page")).value(0);
-        QMetaObject::invokeMethod(page, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 1));  // at the centre
+        spinUntil([] { return false; }, 200);
+        QMetaObject::invokeMethod(page, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));  // at the top
         const QString first = QStringLiteral("ch-") + s.list().first()->key;
         QQuickItem *row = nullptr;
         QVERIFY(spinUntil([&] { return (row = named(page, first).value(0)); }, 3000));
