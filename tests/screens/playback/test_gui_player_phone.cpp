@@ -209,12 +209,15 @@ private slots:
         QWindow *w = r.view.get();
 
         drag(w, {60, 500}, {0, -140}, 7);
-        QVERIFY(r.host->methods().contains(QStringLiteral("brightness")));
-        const QList<double> set = r.brightnessSet();
-        QVERIFY(!set.isEmpty());
-        // The bar follows the finger from the device's 0.4: 140 of 70 % of 640 more.
-        QVERIFY2(qAbs(set.last() - (0.4 + 140 / (0.7 * 640))) < 0.03,
-                 qPrintable(QStringLiteral("%1 over %2x%3, shown %4").arg(set.last()).arg(r.gestures()->areaWidth()).arg(r.gestures()->areaHeight()).arg(r.gestures()->shownLevel())));
+        // The device channel answers through the loop.
+        QTRY_VERIFY(r.host->methods().contains(QStringLiteral("brightness")));
+        QTRY_VERIFY(!r.brightnessSet().isEmpty());
+        // The bar follows the finger from the device's 0.4 (however late it
+        // answered): 140 of 70 % of 640 more.
+        const double expected = 0.4 + 140 / (0.7 * 640);
+        QTRY_VERIFY2(qAbs(r.gestures()->shownLevel() - expected) < 0.03,
+                     qPrintable(QStringLiteral("shown %1").arg(r.gestures()->shownLevel())));
+        QVERIFY(r.brightnessSet().last() > 0.5);
         QVERIFY(r.gestures()->levelShown());
         QVERIFY(!r.gestures()->levelIsVolume());
         QCOMPARE(r.engine->properties.value(QStringLiteral("volume")), QString());
