@@ -6,6 +6,7 @@
 #include "base/tasks.h"
 #include "platform/native_host.h"
 #include "platform/update_installer.h"
+#include "player/display_policy.h"
 #include "prefs/app_prefs.h"
 #include "provider/idle_gate.h"
 #include "session/image_cache.h"
@@ -79,7 +80,9 @@ QCoro::Task<std::unique_ptr<RunningApp>> startApp(AppLog &log, StartOptions opti
 
     // The host's native side: the channels and the players' platform.
     app->m_native = std::make_unique<NativeHost>(platform);
-    // The display policy: a desktop window has no orientation to hold.
+    // A television holds landscape; elsewhere every orientation until a
+    // full-screen owner claims it (a desktop has no display seam to apply it).
+    co_await applyDisplayPolicy(platform.isTv);
     if (!art.isEmpty()) co_await DiskImageCache::init(art);
     Strings::setLang(prefs->lang());
     Strings::setIsTv(platform.isTv);

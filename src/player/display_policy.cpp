@@ -3,13 +3,16 @@
 #include "base/latch.h"
 #include "base/tasks.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <memory>
 
 namespace {
 DisplaySeam *g_seam = nullptr;
-QSet<const QObject *> g_owners;
+// Each owner with the watch that drops it when it is destroyed without
+// having given its claim back, so no address outlives its owner.
+QHash<const QObject *, QMetaObject::Connection> g_owners;
+bool g_lastTv = false;
 std::shared_ptr<Latch> g_tail;  // the last queued change; none: nothing queued
 
 QList<DeviceOrientation> orientationsFor(bool landscape) {
@@ -47,16 +50,27 @@ QCoro::Task<> applyDisplayPolicy(bool tv, bool fullscreen) {
 }
 
 QCoro::Task<> setFullscreenPolicy(const QObject *owner, bool on, bool tv) {
-    if (on)
-        g_owners.insert(owner);
-    else
-        g_owners.remove(owner);
+    g_lastTv = tv;
+    if (on && owner && !g_owners.contains(owner)) {
+        g_owners.insert(owner, QObject::connect(owner, &QObject::destroyed, [owner] {
+            if (g_owners.remove(owner))
+                runDetached(applyDisplayPolicy(g_lastTv, !g_owners.isEmpty()), QStringLiteral("display"));
+        }));
+    } else if (!on) {
+        if (auto it = g_owners.find(owner); it != g_owners.end()) {
+            QObject::disconnect(*it);
+            g_owners.erase(it);
+        }
+    }
     return applyDisplayPolicy(tv, !g_owners.isEmpty());
 }
+
+bool isFullscreenOwner(const QObject *owner) { return g_owners.contains(owner); }
 
 int fullscreenOwners() { return int(g_owners.size()); }
 
 void resetDisplayPolicyForTests() {
+    for (const auto &watch : std::as_const(g_owners)) QObject::disconnect(watch);
     g_owners.clear();
     g_tail.reset();
 }

@@ -22,8 +22,11 @@ public:
     static void install(DisplaySeam *seam);
 };
 
-// Adds or removes the owner, then applies the policy (full screen while any owner remains).
+// Adds or removes the owner, then applies the policy (full screen while any
+// owner remains). An owner destroyed while it still claims full screen is
+// dropped then, and the policy applied again.
 QCoro::Task<> setFullscreenPolicy(const QObject *owner, bool on, bool tv);
+bool isFullscreenOwner(const QObject *owner);
 // Queues one change after those already queued; callers may wait for it.
 QCoro::Task<> applyDisplayPolicy(bool tv, bool fullscreen = false);
 int fullscreenOwners();

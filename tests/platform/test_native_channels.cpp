@@ -10,6 +10,7 @@
 #include "platform/channel_registry.h"
 #include "platform/scripted_host.h"
 #include "player/display_policy.h"
+#include "support/recording_display.h"
 #include "player/external_player.h"
 #include "player/method_channel.h"
 #include "player/native_exits.h"
@@ -53,26 +54,6 @@ std::shared_ptr<Watch<T>> start(QCoro::Task<T> t) {
     return w;
 }
 
-struct RecordingDisplay : DisplaySeam {
-    QStringList log;
-    bool failNext = false;
-    std::shared_ptr<Latch> gate;  // holds the next orientation change open
-    QCoro::Task<> setPreferredOrientations(QList<DeviceOrientation> o) override {
-        if (gate) {
-            auto g = std::exchange(gate, nullptr);
-            co_await *g;
-        }
-        if (failNext) {
-            failNext = false;
-            throw std::runtime_error("refused");
-        }
-        log.append(o.size() == 2 ? QStringLiteral("landscape") : QStringLiteral("any"));
-    }
-    QCoro::Task<> setSystemBars(SystemBars bars) override {
-        log.append(bars == SystemBars::ImmersiveSticky ? QStringLiteral("immersive") : QStringLiteral("edge"));
-        co_return;
-    }
-};
 } // namespace
 
 class TestNativeChannels : public QObject {
@@ -307,6 +288,31 @@ private slots:
         QCOMPARE(display.log, (QStringList{"landscape", "immersive"}));
         DisplaySeam::install(nullptr);
         syncWait(applyDisplayPolicy(false), 5000);  // the desktop: nothing to apply, still completes
+    }
+
+    // An owner that goes without giving its claim back is dropped then: the
+    // display leaves landscape, and a new object at the same address is no owner.
+    void aDestroyedOwnerLeavesTheSet() {
+        resetDisplayPolicyForTests();
+        RecordingDisplay display;
+        DisplaySeam::install(&display);
+        auto gone = std::make_unique<QObject>();
+        const QObject *address = gone.get();
+        syncWait(setFullscreenPolicy(gone.get(), true, false), 5000);
+        QVERIFY(isFullscreenOwner(address));
+        display.log.clear();
+        gone.reset();
+        QCOMPARE(fullscreenOwners(), 0);
+        QVERIFY(!isFullscreenOwner(address));
+        QTRY_COMPARE(display.log, (QStringList{"any", "edge"}));
+        // Giving back a claim twice, or one never made, changes no owner.
+        QObject kept;
+        syncWait(setFullscreenPolicy(&kept, true, false), 5000);
+        syncWait(setFullscreenPolicy(&kept, true, false), 5000);
+        syncWait(setFullscreenPolicy(&kept, false, false), 5000);
+        syncWait(setFullscreenPolicy(&kept, false, false), 5000);
+        QCOMPARE(fullscreenOwners(), 0);
+        DisplaySeam::install(nullptr);
     }
 };
 

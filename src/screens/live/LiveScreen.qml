@@ -18,8 +18,10 @@ Item {
     readonly property bool full: screen.state.fullscreen
     readonly property var stage: screen.state.stage
     readonly property var osd: screen.state.osd
-    readonly property real stageW: 648 * s
-    readonly property real stageLeft: width - 96 - stageW
+    // On a phone held upright the stage spans the top and the page scrolls below it.
+    readonly property bool phone: PhonePortrait.active
+    readonly property real stageW: phone ? width - 32 : 648 * s
+    readonly property real stageLeft: phone ? 16 : width - 96 - stageW
 
     Component.onCompleted: screen.state.setUp()
     Component.onDestruction: screen.state.dispose()
@@ -107,8 +109,8 @@ Item {
     Item {
         id: page
         anchors.fill: parent
-        enabled: !screen.full
-        visible: !screen.full
+        enabled: !screen.full && !screen.phone
+        visible: enabled
 
         // The info panel.
         Column {
@@ -351,12 +353,23 @@ Item {
         }
     }
 
+    Loader {
+        anchors.fill: parent
+        // Between the phone's top bar and its tabs.
+        anchors.topMargin: 64
+        anchors.bottomMargin: 64
+        active: screen.phone
+        enabled: !screen.full
+        visible: !screen.full
+        sourceComponent: LivePhonePage { state: screen.state }
+    }
+
     // ---------------------------------------------------------------- video stage
     Rectangle {
         id: stageBox
         objectName: "live-stage"
         x: screen.full ? 0 : screen.stageLeft
-        y: screen.full ? 0 : 136 * screen.s
+        y: screen.full ? 0 : screen.phone ? 80 : 136 * screen.s
         width: screen.full ? screen.width : screen.stageW
         height: screen.full ? screen.height : 364 * screen.stageW / 648
         radius: screen.full ? 0 : 20

@@ -11,7 +11,7 @@ int LiveChannelModel::rowCount(const QModelIndex &parent) const { return parent.
 QHash<int, QByteArray> LiveChannelModel::roleNames() const {
     return {{KeyRole, "key"},           {NameRole, "name"},       {NumRole, "num"},
             {IconRole, "icon"},         {FavouriteRole, "favourite"}, {PlayingRole, "playing"},
-            {BlocksRole, "blocks"},     {PlaceholderRole, "placeholder"}};
+            {BlocksRole, "blocks"},     {PlaceholderRole, "placeholder"}, {UpcomingRole, "upcoming"}};
 }
 
 QVariant LiveChannelModel::data(const QModelIndex &index, int role) const {
@@ -26,6 +26,7 @@ QVariant LiveChannelModel::data(const QModelIndex &index, int role) const {
     case PlayingRole: return m_source->rowPlaying(*g);
     case BlocksRole: return m_source->rowBlocks(*g);
     case PlaceholderRole: return m_source->rowPlaceholder(*g);
+    case UpcomingRole: return m_source->rowUpcoming(*g);
     }
     return {};
 }
@@ -43,7 +44,7 @@ void LiveChannelModel::setList(const QList<LiveGroupPtr> &list, const QString &k
 }
 
 void LiveChannelModel::tickBlocks() {
-    if (!m_list.isEmpty()) emit dataChanged(index(0), index(int(m_list.size()) - 1), {BlocksRole});
+    if (!m_list.isEmpty()) emit dataChanged(index(0), index(int(m_list.size()) - 1), {BlocksRole, UpcomingRole});
 }
 
 void LiveChannelModel::tickAll() {

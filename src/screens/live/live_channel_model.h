@@ -1,8 +1,8 @@
 #pragma once
 // The channel list on screen: one row per channel group. What a row shows
-// beyond the group (favourite, playing, the guide blocks and the placeholder)
-// comes from its source; reading a row's blocks is how the row asks for its
-// guide, and a guide that arrives ticks only its own row. A new list of the
+// beyond the group (favourite, playing, the guide blocks, the placeholder and
+// the next programmes) comes from its source; reading a row's blocks is how
+// the row asks for its guide, and a guide that arrives ticks only its own row. A new list of the
 // same channels under the same key only ticks the rows, so the view keeps its
 // delegates, its focus and its scroll.
 
@@ -20,6 +20,8 @@ public:
     // The row's guide blocks; asks for the guide when it is not there yet.
     virtual QVariantList rowBlocks(const LiveGroup &group) = 0;
     virtual QString rowPlaceholder(const LiveGroup &group) const = 0;
+    // The next programmes as lines; asks for the guide too.
+    virtual QStringList rowUpcoming(const LiveGroup &group) = 0;
 };
 
 class LiveChannelModel : public QAbstractListModel {
@@ -28,7 +30,7 @@ class LiveChannelModel : public QAbstractListModel {
     QML_UNCREATABLE("made by the live screen")
 public:
     enum Role { KeyRole = Qt::UserRole + 1, NameRole, NumRole, IconRole, FavouriteRole, PlayingRole, BlocksRole,
-                PlaceholderRole };
+                PlaceholderRole, UpcomingRole };
     LiveChannelModel(LiveRowSource *source, QObject *parent);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

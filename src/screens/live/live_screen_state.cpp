@@ -3,6 +3,7 @@
 #include "base/app_log.h"
 #include "base/platform_info.h"
 #include "base/tasks.h"
+#include "player/display_policy.h"
 #include "player/playback.h"
 #include "player/resolution.h"
 #include "player/vod_warm.h"
@@ -71,6 +72,11 @@ QVariantList LiveScreenState::rowBlocks(const LiveGroup &group) {
 }
 
 QString LiveScreenState::rowPlaceholder(const LiveGroup &group) const { return guidePlaceholder(group); }
+
+QStringList LiveScreenState::rowUpcoming(const LiveGroup &group) {
+    wantEpg(group);
+    return upcoming(group);
+}
 
 // ---------------------------------------------------------------- construction
 
@@ -159,6 +165,7 @@ void LiveScreenState::dispose() {
     if (m_gone) return;
     m_gone = true;
     ++m_gen;
+    if (m_fullscreen) runDetached(setFullscreenPolicy(this, false, m_env.tv), kPlace);
     m_videoScreen.reset();
     if (m_env.notify && m_setUp) {
         auto notify = m_env.notify;
@@ -1209,6 +1216,7 @@ void LiveScreenState::armCap() {
 
 void LiveScreenState::enterFull() {
     if (m_gone) return;
+    runDetached(setFullscreenPolicy(this, true, m_env.tv), kPlace);
     if (m_group) markRecent(*m_group);
     m_fullscreen = true;
     m_osdSel = -1;
@@ -1223,6 +1231,7 @@ void LiveScreenState::enterFull() {
 
 void LiveScreenState::exitFull() {
     if (m_gone) return;
+    runDetached(setFullscreenPolicy(this, false, m_env.tv), kPlace);
     m_osdTimer.reset();
     cancelZap();
     m_fullscreen = m_osdShown = false;
@@ -1409,6 +1418,7 @@ QList<LiveFamily> LiveScreenState::families() const {
 QStringList LiveScreenState::barActions() const {
     QStringList out{QStringLiteral("fit")};
     if (m_p && !resolutionsOf(m_p->state().tracks).isEmpty()) out << QStringLiteral("res");
+    if (m_error && m_group) out << QStringLiteral("ext");
     return out;
 }
 
@@ -1442,6 +1452,7 @@ void LiveScreenState::tapBarButton(int index) {
 void LiveScreenState::runBarAction(const QString &name) {
     if (name == QLatin1String("fit")) cycleFit();
     else if (name == QLatin1String("res")) openResolution();
+    else if (name == QLatin1String("ext")) openExternal();
 }
 
 void LiveScreenState::cycleFit() {

@@ -77,6 +77,7 @@ class LiveScreenState : public QObject, private LiveRowSource {
     Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
     Q_PROPERTY(QString catKey READ catKeyText NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ shownChips NOTIFY chipsChanged)
+    Q_PROPERTY(QVariantList phoneChips READ phoneChips NOTIFY changed)
     Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
     Q_PROPERTY(QString header READ header NOTIFY headerChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
@@ -144,6 +145,13 @@ public:
     QString catKeyText() const { return m_catKey.value_or(QString()); }
     QString listKey() const { return m_shownCat.value_or(QString()); }
     QVariantList chips() const;
+    // The phone page's chips: the chosen category first (when it passes the
+    // filter), then recent and favourites whatever the filter, then the rest.
+    QVariantList phoneChips() const;
+    // Up to three programmes of the channel's guide that end after now, as "start · title".
+    QStringList upcoming(const LiveGroup &group) const;
+    // Hands the playing address to another player app on the device.
+    Q_INVOKABLE void openExternal();
     // The chips as last built: a new list only when they changed, so the view keeps its chips (and their focus).
     QVariantList shownChips() const { return m_chips; }
     QStringList chipKeys() const;
@@ -288,6 +296,7 @@ private:
     bool rowPlaying(const LiveGroup &group) const override;
     QVariantList rowBlocks(const LiveGroup &group) override;
     QString rowPlaceholder(const LiveGroup &group) const override;
+    QStringList rowUpcoming(const LiveGroup &group) override;
     bool here() const { return !m_gone; }
     void log(const QString &text);
     void toast(const QString &title, const QString &text = {});

@@ -194,6 +194,9 @@ QVariantMap LiveScreenState::osd() const {
             b.insert(QStringLiteral("icon"), QStringLiteral("aspect"));
             b.insert(QStringLiteral("label"), ::tr(QStringLiteral("fl_fit_label"),
                                                    {{"mode", ::tr(QStringLiteral("fl_fit_") + fitName(m_fit))}}));
+        } else if (acts.at(i) == QLatin1String("ext")) {
+            b.insert(QStringLiteral("icon"), QStringLiteral("devices"));
+            b.insert(QStringLiteral("label"), ::tr(QStringLiteral("fl_ext_button")));
         } else {
             QString res = ::tr(QStringLiteral("fl_res_auto_short"));
             if (m_p) {

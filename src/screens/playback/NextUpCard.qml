@@ -4,6 +4,7 @@ import Quno.Kit
 // Counts nothing itself: the owner gives the seconds left on every position.
 Item {
     id: card
+    objectName: "next-up-card"
     property int secondsLeft: 0
     property string title
     property bool holdsFocus: false
@@ -13,9 +14,13 @@ Item {
     signal decline()
     signal showControls()
 
-    readonly property bool portrait: false
-    width: Math.max(560, Math.min(800, column.implicitWidth + 72))
-    height: column.implicitHeight + 64
+    // On a phone in portrait: at most the screen less 32 across, padding 20.
+    property real maxWidth: 800
+    readonly property bool portrait: PhonePortrait.active
+    readonly property real padX: portrait ? 20 : 36
+    readonly property real padY: portrait ? 20 : 32
+    width: portrait ? maxWidth : Math.max(560, Math.min(800, column.implicitWidth + 72))
+    height: column.implicitHeight + 2 * padY
     activeFocusOnTab: false
 
     function focusChosen() {
@@ -63,14 +68,16 @@ Item {
     }
     Column {
         id: column
-        x: 36
-        y: 32
-        width: card.width - 72
+        x: card.padX
+        y: card.padY
+        width: card.width - 2 * card.padX
         spacing: 16
         Text {
             text: Tr.fill(Tr.next_up_in, {n: card.secondsLeft})
             textFormat: Text.PlainText
-            font: Theme.mono(22)
+            width: parent.width
+            elide: Text.ElideRight
+            font: Theme.mono(card.portrait ? 15 : 22)
             color: Theme.accent
             lineHeight: 1.2
         }
@@ -78,14 +85,15 @@ Item {
             width: parent.width
             text: card.title
             textFormat: Text.PlainText
-            font: Theme.serif(48)
+            font: Theme.serif(card.portrait ? 28 : 48)
             lineHeight: 1.05
             maximumLineCount: 1
             elide: Text.ElideRight
             color: Theme.text
         }
-        Row {
-            spacing: 20
+        Flow {
+            width: parent.width
+            spacing: card.portrait ? 12 : 20
             // While the card does not hold the focus its buttons take none (keys
             // pass the card by), but a tap still runs them.
             Item {

@@ -8,40 +8,52 @@ Item {
     id: root
 
     readonly property PhoneGestureState state: gestureState
-    property int dragFingers: 0
-    property point lastTranslation: Qt.point(0, 0)
+    // Where the drags read and set the brightness and the volume.
+    property alias levels: gestureState.levels
+    property alias seekStep: gestureState.seekStep
+    property point lastPoint: Qt.point(0, 0)
+
+    // A single tap (told once the double-tap window has passed), a double
+    // tap's seek in seconds, and a pinch (true outwards).
+    signal tapped()
+    signal seek(int seconds)
+    signal pinched(bool outwards)
 
     PhoneGestureState {
         id: gestureState
         areaWidth: root.width
         areaHeight: root.height
+        onTapped: root.tapped()
+        onSeekRequested: (seconds) => root.seek(seconds)
+        onPinched: (outwards) => root.pinched(outwards)
     }
 
+    // Every tap goes to the state, which pairs them; the handler's own tap
+    // count would make every tap after the first a double tap.
     TapHandler {
         grabPermissions: PointerHandler.ApprovesTakeOverByAnything
-        onPressedChanged: if (pressed) gestureState.touchDown(point.position.x, point.position.y)
-        onTapped: (eventPoint) => {
-            if (tapCount >= 2) gestureState.doubleTap()
-            else gestureState.tap()
-        }
+        onTapped: (eventPoint) => gestureState.tapAt(eventPoint.position.x, eventPoint.position.y)
     }
     DragHandler {
         target: null
         maximumPointCount: 1
         grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+        // The finger's own movement between updates, from where it went down.
         onActiveChanged: {
             if (active) {
-                root.lastTranslation = Qt.point(0, 0)
                 gestureState.gestureStart(1, centroid.pressPosition.x)
+                root.lastPoint = centroid.pressPosition
+                root.follow(centroid.position)
             } else {
                 gestureState.gestureEnd()
             }
         }
-        onTranslationChanged: {
-            if (!active) return
-            gestureState.gestureUpdate(1, 1, translation.x - root.lastTranslation.x, translation.y - root.lastTranslation.y)
-            root.lastTranslation = translation
-        }
+        onCentroidChanged: if (active) root.follow(centroid.position)
+    }
+    function follow(at) {
+        const dx = at.x - root.lastPoint.x, dy = at.y - root.lastPoint.y
+        root.lastPoint = at
+        if (dx !== 0 || dy !== 0) gestureState.gestureUpdate(1, 1, dx, dy)
     }
     PinchHandler {
         target: null
@@ -54,7 +66,9 @@ Item {
     // The seek bubble, 60 % of the way from the centre to its side.
     Rectangle {
         visible: gestureState.bubbleSide !== 0
-        x: root.width / 2 + gestureState.bubbleSide * root.width * 0.3 - width / 2
+        // Kept inside a narrow area.
+        x: Math.max(16, Math.min(root.width - width - 16,
+                                 root.width / 2 + gestureState.bubbleSide * root.width * 0.3 - width / 2))
         y: (root.height - height) / 2
         width: bubbleRow.implicitWidth + 56
         height: bubbleRow.implicitHeight + 36
@@ -81,8 +95,10 @@ Item {
 
     // The level bar, 55 % of the way from the centre to the top.
     Rectangle {
+        id: levelBox
         visible: gestureState.levelShown
-        width: 400 + 48
+        // 400 wide with its padding, narrower where the area is.
+        width: Math.min(400 + 48, root.width - 32)
         height: levelRow.implicitHeight + 32
         x: (root.width - width) / 2
         y: root.height / 2 - root.height * 0.275 - height / 2
@@ -99,7 +115,7 @@ Item {
             }
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 400 - 30 - 96 - 32
+                width: levelBox.width - 48 - 30 - 96 - 32
                 height: 8
                 radius: 4
                 color: Theme.w(0.2)

@@ -6,10 +6,11 @@ Focusable {
     id: pill
     property string icon
     property string label
-    property real inner: 28
+    readonly property bool phone: PhonePortrait.active
+    property real inner: phone ? 18 : 28
     signal triggered()
 
-    height: 64
+    height: phone ? 48 : 64
     width: row.implicitWidth + 2 * inner
     margin: 72
     onActivated: pill.triggered()
@@ -28,13 +29,13 @@ Focusable {
         spacing: 12
         Glyph {
             name: pill.icon
-            font: Theme.t(24, {w: 700})
+            font: Theme.t(pill.phone ? 18 : 24, {w: 700})
             color: pill.highlighted ? Theme.background : Theme.text
         }
         Text {
             text: pill.label
             textFormat: Text.PlainText
-            font: Theme.t(24, {w: 600})
+            font: Theme.t(pill.phone ? 18 : 24, {w: 600})
             color: pill.highlighted ? Theme.background : Theme.text
         }
     }

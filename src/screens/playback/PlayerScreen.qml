@@ -14,6 +14,9 @@ Item {
 
     property var prompt: null
     readonly property bool errorShown: screen.state.hasError
+    // Touch: no television and no remote in use; taps then go to the phone gestures.
+    readonly property bool touch: !screen.state.tv && !TvKeys.modoControle
+    readonly property bool phone: PhonePortrait.active
 
     Component.onCompleted: screen.state.setUp()
     Component.onDestruction: screen.state.dispose()
@@ -21,9 +24,9 @@ Item {
     function nodeNamed(name) {
         switch (name) {
         case "player": return screen
-        case "play": return playButton
+        case "play": return screen.phone ? phonePlay : playButton
         case "retry": return retryButton
-        case "bar": return bar
+        case "bar": return screen.phone ? phoneBar : bar
         }
         return null
     }
@@ -59,7 +62,20 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        enabled: !screen.touch
         onClicked: screen.state.tap()
+    }
+
+    PhoneGestures {
+        objectName: "phone-gestures"
+        anchors.fill: parent
+        visible: screen.touch && !screen.errorShown
+        enabled: visible
+        levels: screen.state.phone
+        seekStep: 10
+        onTapped: screen.state.tap()
+        onSeek: (seconds) => screen.state.nudge(seconds, false)
+        onPinched: (outwards) => screen.state.pinch(outwards)
     }
 
     // Spinner while buffering (and while the stream opens).
@@ -118,7 +134,7 @@ Item {
                 wrapMode: Text.Wrap
                 text: screen.state.errorText
                 textFormat: Text.PlainText
-                font: Theme.serif(60)
+                font: Theme.serif(screen.phone ? 40 : 60)
                 color: Theme.text
             }
             Text {
@@ -139,8 +155,9 @@ Item {
                 font: Theme.t(26)
                 color: Theme.textMuted
             }
-            Row {
+            Flow {
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, retryButton.width + backButton.width + spacing)
                 spacing: 20
                 WideButton {
                     id: retryButton
@@ -151,6 +168,7 @@ Item {
                     onTriggered: screen.state.manualRetry()
                 }
                 WideButton {
+                    id: backButton
                     label: Tr.fl_back
                     width: implicitWidth
                     onTriggered: screen.state.handleBack()
@@ -189,6 +207,7 @@ Item {
         }
 
         Item {
+            visible: !screen.phone
             x: 96
             y: 60
             width: parent.width - 192
@@ -240,6 +259,8 @@ Item {
 
         FocusScope {
             id: bottom
+            visible: !screen.phone
+            enabled: visible
             x: 96
             width: parent.width - 192
             height: 200
@@ -346,18 +367,163 @@ Item {
                 }
             }
         }
+
+        // On a phone in portrait: one column, 16 from every edge.
+        Item {
+            id: phoneOsd
+            objectName: "player-phone-controls"
+            visible: screen.phone
+            enabled: visible
+            x: 16
+            y: 16
+            width: parent.width - 32
+            height: parent.height - 32
+            readonly property real bottomHeight: phoneBottom.height
+
+            Row {
+                width: parent.width
+                spacing: 12
+                IconBtn {
+                    objectName: "player-phone-back"
+                    icon: "back"
+                    size: 48
+                    Accessible.name: Tr.fl_back
+                    onPressed: screen.state.handleBack()
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 48 - 12
+                    text: screen.state.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font: Theme.t(22, {w: 700})
+                    color: Theme.text
+                }
+            }
+
+            FocusScope {
+                id: phoneBottom
+                width: parent.width
+                height: phoneColumn.implicitHeight
+                anchors.bottom: parent.bottom
+                Column {
+                    id: phoneColumn
+                    width: parent.width
+                    spacing: 14
+                    Item {
+                        width: parent.width
+                        height: 24
+                        Text {
+                            text: DateText.clockText(screen.state.positionMs)
+                            textFormat: Text.PlainText
+                            font: Theme.mono(18)
+                            color: Theme.text
+                        }
+                        Text {
+                            anchors.right: parent.right
+                            text: DateText.clockText(screen.state.durationMs)
+                            textFormat: Text.PlainText
+                            font: Theme.mono(18)
+                            color: Theme.textSecondary
+                        }
+                    }
+                    ProgressBar {
+                        id: phoneBar
+                        objectName: "player-bar"
+                        width: parent.width
+                        fraction: screen.state.progress
+                        onNudge: (seconds) => screen.state.nudge(seconds, true)
+                        onScrub: (fraction) => screen.state.scrub(fraction)
+                        onScrubEnd: screen.state.scrubEnd()
+                    }
+                    Flow {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(parent.width, implicitRowWidth)
+                        readonly property real implicitRowWidth: {
+                            let w = 0, n = 0
+                            for (let i = 0; i < children.length; ++i)
+                                if (children[i].visible) { w += children[i].width; ++n }
+                            return w + Math.max(0, n - 1) * spacing
+                        }
+                        spacing: 12
+                        RoundCtl {
+                            icon: "back30"
+                            y: (phonePlay.height - height) / 2
+                            onTriggered: screen.state.nudge(-30, true)
+                        }
+                        RoundCtl {
+                            id: phonePlay
+                            objectName: "play"
+                            primary: true
+                            icon: screen.state.playing ? "pause" : "play"
+                            onTriggered: screen.state.togglePlay()
+                        }
+                        RoundCtl {
+                            icon: "fwd30"
+                            onTriggered: screen.state.nudge(30, true)
+                        }
+                        RoundCtl {
+                            objectName: "player-next"
+                            visible: screen.state.hasNextLookup
+                            icon: "next"
+                            onTriggered: screen.state.skipToNext()
+                        }
+                    }
+                    Flow {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(parent.width, implicitRowWidth)
+                        readonly property real implicitRowWidth: {
+                            let w = 0, n = 0
+                            for (let i = 0; i < children.length; ++i)
+                                if (children[i].visible) { w += children[i].width; ++n }
+                            return w + Math.max(0, n - 1) * spacing
+                        }
+                        spacing: 10
+                        PillCtl {
+                            objectName: "player-resolution"
+                            visible: screen.state.resolutionPill
+                            icon: "film"
+                            label: screen.state.resolutionText
+                            onTriggered: screen.state.openTracks("resolution")
+                        }
+                        PillCtl {
+                            objectName: "player-subtitles"
+                            icon: "subtitles"
+                            label: Tr.subtitles
+                            onTriggered: screen.state.openTracks("subtitles")
+                        }
+                        PillCtl {
+                            objectName: "player-audio"
+                            icon: "audio"
+                            label: Tr.audio
+                            onTriggered: screen.state.openTracks("audio")
+                        }
+                        PillCtl {
+                            objectName: "player-fit"
+                            icon: "expand"
+                            label: Tr["fl_fit_" + ["original", "zoom", "stretch"][screen.state.fit]]
+                            onTriggered: screen.state.cycleFit()
+                        }
+                    }
+                }
+            }
+        }
     }
 
-    // The next-episode card.
+    // The next-episode card; on a phone in portrait across the screen, above the controls.
     Loader {
         id: cardSlot
         active: screen.state.nextLeft >= 0
         anchors.right: parent.right
-        anchors.rightMargin: 72
+        anchors.rightMargin: screen.phone ? 16 : 72
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: screen.state.osd ? 276 : 72
+        anchors.bottomMargin: screen.phone ? (screen.state.osd ? phoneOsd.bottomHeight + 40 : 16)
+                                           : (screen.state.osd ? 276 : 72)
         Behavior on anchors.bottomMargin { NumberAnimation { duration: 160 } }
         sourceComponent: NextUpCard {
+            maxWidth: screen.width - 32
             secondsLeft: Math.max(0, screen.state.nextLeft)
             title: screen.state.nextTitle
             holdsFocus: !screen.state.osd

@@ -8,6 +8,11 @@ FocusScope {
     signal answered(int answer)
     focus: true
 
+    // On a phone in portrait the poster sits smaller, centred above the rest.
+    readonly property bool phone: PhonePortrait.active
+    readonly property real boxWidth: phone ? Math.min(980, width - 32) : 980
+    readonly property real pad: phone ? 24 : 64
+
     Rectangle {
         anchors.fill: parent
         color: Theme.b(0.84)
@@ -15,23 +20,25 @@ FocusScope {
     }
     Rectangle {
         anchors.centerIn: parent
-        width: 980
-        height: body.implicitHeight + 128
+        width: dialog.boxWidth
+        height: Math.min(dialog.height - 32, body.implicitHeight + 2 * dialog.pad)
         radius: 28
         color: "#141414"
         border.width: 1.5
         border.color: Theme.w(0.08)
         MouseArea { anchors.fill: parent }
-        Row {
+        Grid {
             id: body
-            x: 64
-            y: 64
-            spacing: 40
+            x: dialog.pad
+            y: dialog.pad
+            columns: dialog.phone ? 1 : 2
+            spacing: dialog.phone ? 16 : 40
+            horizontalItemAlignment: Grid.AlignHCenter
             // Through the kit's image (its address rule and cache), the title while there is no picture.
             NetImage {
                 objectName: "resume-poster"
-                width: 220
-                height: 330
+                width: dialog.phone ? 120 : 220
+                height: dialog.phone ? 180 : 330
                 radius: 16
                 background: Theme.raised
                 url: dialog.prompt.poster
@@ -40,14 +47,14 @@ FocusScope {
                 cacheWidth: 440
             }
             Column {
-                width: 980 - 128 - 220 - 40
-                spacing: 20
+                width: dialog.phone ? dialog.boxWidth - 2 * dialog.pad : 980 - 128 - 220 - 40
+                spacing: dialog.phone ? 14 : 20
                 Text {
                     width: parent.width
                     wrapMode: Text.Wrap
                     text: dialog.prompt.heading
                     textFormat: Text.PlainText
-                    font: Theme.serif(48)
+                    font: Theme.serif(dialog.phone ? 26 : 48)
                     color: Theme.text
                 }
                 Text {
@@ -57,7 +64,7 @@ FocusScope {
                     elide: Text.ElideRight
                     text: dialog.prompt.line
                     textFormat: Text.PlainText
-                    font: Theme.t(26, {w: 600})
+                    font: Theme.t(dialog.phone ? 20 : 26, {w: 600})
                     color: Theme.textSecondary
                 }
                 Rectangle {
@@ -73,9 +80,11 @@ FocusScope {
                     }
                 }
                 Text {
+                    width: parent.width
+                    wrapMode: Text.Wrap
                     text: dialog.prompt.stoppedAt
                     textFormat: Text.PlainText
-                    font: Theme.mono(22)
+                    font: Theme.mono(dialog.phone ? 13 : 22)
                     color: Theme.textMuted
                 }
                 WideButton {

@@ -8,7 +8,8 @@ Focusable {
     property bool primary: false
     signal triggered()
 
-    readonly property real side: primary ? 96 : 72
+    readonly property bool phone: PhonePortrait.active
+    readonly property real side: primary ? (phone ? 72 : 96) : (phone ? 56 : 72)
     width: side
     height: side
     margin: 72
@@ -29,7 +30,7 @@ Focusable {
         Glyph {
             anchors.centerIn: parent
             name: ctl.icon
-            font: Theme.t(ctl.primary ? 40 : 30, {w: 700})
+            font: Theme.t((ctl.primary ? 40 : 30) * (ctl.phone ? 0.75 : 1), {w: 700})
             color: ctl.highlighted || ctl.primary ? Theme.background : Theme.text
         }
     }

@@ -2,10 +2,34 @@
 
 #include "base/tasks.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QtMath>
 
 PhoneGestureState::PhoneGestureState(QObject *parent) : QObject(parent) {}
 PhoneGestureState::~PhoneGestureState() { *m_alive = false; }
+
+qint64 PhoneGestureState::doubleTapWindowMs() {
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return app->styleHints()->mouseDoubleClickInterval();
+    return 400;
+}
+
+void PhoneGestureState::setLevels(PhoneLevels *levels) {
+    if (m_levels == levels) return;
+    m_levels = levels;
+    emit levelsChanged();
+}
+
+void PhoneGestureState::tapAt(qreal x, qreal y) {
+    if (tapPending()) {
+        m_tapTimer.reset();
+        doubleTap();
+        return;
+    }
+    m_firstTouch = QPointF(x, y);
+    m_tapTimer = Clock::get().singleShot(doubleTapWindowMs(), [this] { emit tapped(); }, this);
+}
 
 QString PhoneGestureState::bubbleText() const {
     const QString sign = m_bubbleSeconds <= 0 ? QString(QChar(0x2212)) : QStringLiteral("+");
@@ -29,9 +53,15 @@ void PhoneGestureState::gestureStart(int fingers, qreal x) {
 }
 
 QCoro::Task<> PhoneGestureState::askLevel(PhoneLevel level) {
-    if (!readLevel) co_return;
     auto alive = m_alive;
-    const double answer = co_await readLevel(level);
+    double answer = 0;
+    if (readLevel) {
+        answer = co_await readLevel(level);
+    } else if (QPointer<PhoneLevels> levels = m_levels) {
+        answer = co_await levels->read(level);
+    } else {
+        co_return;
+    }
     if (!*alive || m_level != level) co_return;
     // Whatever the drag moved meanwhile is kept on top of the real level.
     const qreal moved = m_shown - m_start;
@@ -58,6 +88,7 @@ void PhoneGestureState::gestureUpdate(int fingers, qreal scale, qreal dx, qreal 
     const qreal height = m_area.height() > 0 ? m_area.height() : 1;
     m_shown = qBound(0.0, m_start - m_offset.y() / (0.7 * height), 1.0);
     emit levelChanged();
+    if (m_levels) m_levels->set(*m_level, m_shown);
     emit levelSet(*m_level, m_shown);
 }
 

@@ -54,7 +54,8 @@ QVariantMap sheetRow(const QString &label, bool checked) {
 } // namespace
 
 PlayerScreenState::PlayerScreenState(PlayRequest request, PlayerScreenEnv env, QObject *parent)
-    : QObject(parent), m_env(std::move(env)), m_req(std::move(request)) {
+    : QObject(parent), m_env(std::move(env)), m_req(std::move(request)),
+      m_phone(new PlayerPhoneControls(m_env.tv, [this] { return m_p; }, this)) {
     if (!m_env.online) m_env.online = [] { return PlatformInfo::online(); };
     m_limitCheck = std::make_shared<Latch>();
     m_limitCheck->set();
@@ -108,6 +109,13 @@ void PlayerScreenState::setUp() {
     if (m_setUp || m_gone) return;
     m_setUp = true;
     m_tv = m_env.tv;
+    m_phone->setUp();
+    connect(m_phone, &PlayerPhoneControls::pipStarted, this, [this] {
+        if (m_gone) return;
+        m_osdTimer.reset();
+        m_osd = false;
+        rebuild();
+    });
     m_videoScreen.emplace();
     if (m_env.followApplication) {
         if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -145,6 +153,7 @@ void PlayerScreenState::setUp() {
 void PlayerScreenState::dispose() {
     if (m_gone) return;
     const bool wasSetUp = m_setUp;
+    m_phone->dispose();
     ++m_gen;
     m_wantPlay = false;
     m_retry.cancel();
@@ -974,6 +983,19 @@ void PlayerScreenState::cycleFit() {
     }
     toast(::tr(VideoFitX::hintKey(m_fit)));
     armOsd();
+}
+
+void PlayerScreenState::pinch(bool zoomIn) {
+    if (m_gone) return;
+    const VideoFit fit = zoomIn ? VideoFit::Zoom : VideoFit::Original;
+    if (fit == m_fit) return;
+    m_fit = fit;
+    rebuild();
+    if (m_env.prefs) {
+        AppPrefs *prefs = m_env.prefs;
+        writeQueued([prefs, fit] { return prefs->setVideoFit(fit); });
+    }
+    toast(::tr(VideoFitX::hintKey(m_fit)));
 }
 
 QMarginsF PlayerScreenState::subtitleInset(bool phonePortrait, bool controlsShown) const {

@@ -22,6 +22,7 @@
 #include "player/video_mode.h"
 #include "prefs/watch_history.h"
 #include "provider/transport_retry.h"
+#include "screens/playback/player_phone_controls.h"
 #include "session/play_request.h"
 #include "ui/kit/video_screens.h"
 
@@ -87,6 +88,7 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(VideoOutput *videoOutput READ videoOutput NOTIFY changed)
     Q_PROPERTY(StreamKeeper *keeper READ keeper CONSTANT)
     Q_PROPERTY(bool routeCurrent READ routeCurrent WRITE setRouteCurrent NOTIFY routeCurrentChanged)
+    Q_PROPERTY(PlayerPhoneControls *phone READ phone CONSTANT)
 
 public:
     static constexpr qint64 kOpenTimeoutMs = 30000;
@@ -175,6 +177,10 @@ public:
     // "audio", "subtitles" or "resolution".
     Q_INVOKABLE void openTracks(const QString &which);
     Q_INVOKABLE void cycleFit();
+    // The phone gestures' pinch: outwards zooms, inwards shows the whole picture.
+    Q_INVOKABLE void pinch(bool zoomIn);
+    // Full screen, picture in picture and the levels the phone gestures change.
+    PlayerPhoneControls *phone() const { return m_phone; }
     Q_INVOKABLE void watchNext();
     Q_INVOKABLE void declineNext();
     // The controls' next button and the track-next key.
@@ -337,6 +343,7 @@ private:
     bool m_gone = false;
     bool m_routeCurrent = true;
     std::shared_ptr<Ask> m_resumeAsk;
+    PlayerPhoneControls *m_phone;
     std::optional<VideoScreenLease> m_videoScreen;
     ScreenAwakeLease m_awake;
 };

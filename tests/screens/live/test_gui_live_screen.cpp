@@ -589,6 +589,65 @@ private slots:
         syncWait(m_prefs->setVideoFit(VideoFit::Original));
         b.uninstall();
     }
+
+    // On a phone held upright: the stage across the top, the page below it with
+    // the chosen category's chip first and every row with its next programmes;
+    // a tap on the playing channel's row takes it to full screen.
+    void phonePage() {
+        m_view->show();
+        m_view->resize(360, 640);
+        QVERIFY(spinUntil([&] { return m_view->width() == 360 && m_view->height() == 640; }, 5000));
+        auto &s = show();
+        QQuickItem *root = m_view->rootObject();
+        QVERIFY(root);
+        QVERIFY2(spinUntil([&] { return s.group() && s.playing(); }, 20000), "the first channel never started");
+        QVERIFY(spinUntil([&] { return !named(root, QStringLiteral("live-phone-page")).isEmpty(); }, 3000));
+        QVERIFY(named(root, QStringLiteral("live-list")).isEmpty());
+        QQuickItem *stage = named(root, QStringLiteral("live-stage")).value(0);
+        QVERIFY(stage);
+        QVERIFY2(spinUntil([&] { return sceneRect(stage) == QRectF(16, 80, 328, 328 * 364 / 648.0); }, 3000),
+                 qPrintable(QStringLiteral("the stage is at %1,%2 %3 wide").arg(sceneRect(stage).x()).arg(sceneRect(stage).y())
+                                .arg(sceneRect(stage).width())));
+        s.selectCat(QStringLiteral("1"));
+        QVERIFY(spinUntil([&] { return s.listKey() == QLatin1String("1"); }, 5000));
+        const QVariantList chips = s.phoneChips();
+        QCOMPARE(chips.value(0).toMap().value(QStringLiteral("key")).toString(), QStringLiteral("1"));
+        QCOMPARE(chips.value(1).toMap().value(QStringLiteral("key")).toString(), QStringLiteral("#recent"));
+        QCOMPARE(chips.value(2).toMap().value(QStringLiteral("key")).toString(), QStringLiteral("#fav"));
+        // The first row, brought into view: its programmes, start and title.
+        QQuickItem *page = named(root, QStringLiteral("live-phone-page")).value(0);
+        spinUntil([] { return false; }, 200);
+        QMetaObject::invokeMethod(page, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));  // at the top
+        const QString first = QStringLiteral("ch-") + s.list().first()->key;
+        QQuickItem *row = nullptr;
+        QVERIFY(spinUntil([&] { return (row = named(page, first).value(0)); }, 3000));
+        const auto lines = [&] {
+            QStringList out;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (item->isVisible() && item->property("text").toString().contains(QStringLiteral(" · ")))
+                    out << item->property("text").toString();
+                for (QQuickItem *c : item->childItems()) walk(c);
+            };
+            walk(row);
+            return out;
+        };
+        QVERIFY2(spinUntil([&] { return lines().size() == 3; }, 5000), qPrintable(lines().join(u'|')));
+        QVERIFY(lines().first().contains(QStringLiteral("Programme")));
+        spinUntil([] { return false; }, 300);
+        shot(QStringLiteral("live_phone_page.png"));
+        const QRectF at = sceneRect(row);
+        QVERIFY2(at.bottom() <= 640 - 64 && at.top() >= 64, qPrintable(QStringLiteral("%1..%2").arg(at.top()).arg(at.bottom())));
+        if (s.group()->key != s.list().first()->key) {
+            QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, at.center().toPoint());
+            QVERIFY(spinUntil([&] { return s.group()->key == s.list().first()->key && s.playing(); }, 20000));
+        }
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, at.center().toPoint());
+        QVERIFY(spinUntil([&] { return s.fullscreen(); }, 3000));
+        shot(QStringLiteral("live_phone_full.png"));
+        s.exitFull();
+        m_view->resize(1920, 1080);
+        spinUntil([] { return false; }, 300);
+    }
 };
 
 QTEST_MAIN(TestGuiLiveScreen)

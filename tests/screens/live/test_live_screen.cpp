@@ -6,7 +6,11 @@
 #include "base/app_log.h"
 #include "base/clock.h"
 #include "base/kv_store.h"
+#include "platform/channel_registry.h"
+#include "platform/scripted_host.h"
+#include "player/display_policy.h"
 #include "player/fake_engine.h"
+#include "player/method_channel.h"
 #include "prefs/app_prefs.h"
 #include "provider/stream_status.h"
 #include "screens/live/live_screen_state.h"
@@ -247,6 +251,8 @@ private slots:
     void numberEntry();
     void osdSelectionAndFamilies();
     void resolutionChoice();
+    void externalPlayerOnError();
+    void fullScreenClaim();
     void backRules();
     void listKeys();
 };
@@ -1037,6 +1043,65 @@ void TestLiveScreen::listKeys() {
 }
 
 QTEST_GUILESS_MAIN(TestLiveScreen)
+// With the error shown in full screen the bar offers the hand-over to another
+// player app, with the address that failed; on the desktop nothing takes it.
+void TestLiveScreen::externalPlayerOnError() {
+    FakeDialogs dialogs;
+    Rig r;
+    r.simple(1);
+    auto &s = r.make();
+    r.start();
+    s.enterFull();
+    QCOMPARE(s.barActions(), QStringList{"fit"});
+    r.events()->pushBuffering(true);
+    for (int i = 0; i < 20 && !s.error(); ++i) r.run(LiveScreenState::kOpenTimeoutMs);
+    QVERIFY(s.error());
+    QCOMPARE(s.barActions(), (QStringList{"fit", "ext"}));
+    QCOMPARE(s.osd().value("bar").toList().last().toMap().value("label").toString(), ::tr(QStringLiteral("fl_ext_button")));
+    // Right twice reaches it, OK asks which player: the desktop cannot open VLC.
+    s.onKey(Qt::Key_Right);
+    s.onKey(Qt::Key_Right);
+    QCOMPARE(s.osdSel(), int(s.families().size()) + 1);
+    dialogs.answer(QStringLiteral("external_player"), 0);
+    QVERIFY(s.onKey(Qt::Key_Return));
+    r.settle();
+    QCOMPARE(dialogs.toasts.value(0).first, ::tr(QStringLiteral("fl_ext_failed"), {{"name", "VLC"}}));
+
+    // On a host that opens it, the channel's name and the address it was playing go along.
+    ChannelRegistry registry;
+    registry.install();
+    ScriptedHost host(registry, {kDeviceChannel});
+    host.script(QStringLiteral("openExternal"), ScriptedHost::Script::reply(QStringLiteral("opened")));
+    dialogs.answer(QStringLiteral("external_player"), 1);
+    const QString playing = s.candidates().at(qBound(0, s.candidateIndex(), int(s.candidates().size()) - 1)).url;
+    s.runBarAction(QStringLiteral("ext"));
+    r.settle();
+    QTRY_COMPARE(host.callsOf(QStringLiteral("openExternal")).size(), 1);
+    const QVariantMap args = host.callsOf(QStringLiteral("openExternal")).first().args();
+    QCOMPARE(args.value("url").toString(), playing);
+    QCOMPARE(args.value("package").toString(), QStringLiteral("com.mxtech.videoplayer.ad"));
+    QCOMPARE(args.value("title").toString(), s.group()->name);
+    QCOMPARE(dialogs.toasts.size(), 1);  // opened: nothing more to say
+}
+
+// Full screen is claimed while the screen is in it, and given back on leaving
+// it or when the screen ends in it.
+void TestLiveScreen::fullScreenClaim() {
+    resetDisplayPolicyForTests();
+    Rig r;
+    r.simple(1);
+    auto &s = r.make();
+    r.start();
+    s.enterFull();
+    QCOMPARE(fullscreenOwners(), 1);
+    s.exitFull();
+    QCOMPARE(fullscreenOwners(), 0);
+    s.enterFull();
+    QCOMPARE(fullscreenOwners(), 1);
+    s.dispose();
+    QCOMPARE(fullscreenOwners(), 0);
+}
+
 #include "test_live_screen.moc"
 
 void TestLiveScreen::backEnds_data() { BackEndRig::refusalRows(); }

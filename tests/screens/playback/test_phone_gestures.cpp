@@ -151,6 +151,59 @@ private slots:
         QCOMPARE(l.g.bubbleText(), kMinus + QStringLiteral("10 s"));
     }
 
+    // Taps pair up within the double-tap window: every second tap is a double
+    // tap, and a tap left without its pair is a single tap once the window passed.
+    void tapsPair_data() {
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<QList<int>>("seeks");
+        QTest::addColumn<int>("singles");
+        QTest::addColumn<QString>("bubble");
+        QTest::newRow("one") << 1 << QList<int>{} << 1 << QString();
+        QTest::newRow("two") << 2 << QList<int>{10} << 0 << QStringLiteral("+10 s");
+        QTest::newRow("three") << 3 << QList<int>{10} << 1 << QStringLiteral("+10 s");
+        QTest::newRow("four") << 4 << QList<int>{10, 10} << 0 << QStringLiteral("+20 s");
+        QTest::newRow("six") << 6 << QList<int>{10, 10, 10} << 0 << QStringLiteral("+30 s");
+    }
+    void tapsPair() {
+        QFETCH(int, taps);
+        QFETCH(QList<int>, seeks);
+        QFETCH(int, singles);
+        QFETCH(QString, bubble);
+        FakeClockGuard clock;
+        Layer l;
+        int tapped = 0;
+        QObject::connect(&l.g, &PhoneGestureState::tapped, [&tapped] { ++tapped; });
+        const qint64 window = PhoneGestureState::doubleTapWindowMs();
+        for (int i = 0; i < taps; ++i) {
+            l.g.tapAt(900, 500);
+            clock.clock.advance(window / 3);
+        }
+        QCOMPARE(tapped, 0);  // a single tap waits out the window
+        clock.clock.advance(window);
+        QCOMPARE(l.seeks, seeks);
+        QCOMPARE(tapped, singles);
+        if (!bubble.isEmpty()) QCOMPARE(l.g.bubbleText(), bubble);
+    }
+
+    // A second tap after the window is a new single tap, not a double.
+    void slowTapsAreSingles() {
+        FakeClockGuard clock;
+        Layer l;
+        int tapped = 0;
+        QObject::connect(&l.g, &PhoneGestureState::tapped, [&tapped] { ++tapped; });
+        const qint64 window = PhoneGestureState::doubleTapWindowMs();
+        l.g.tapAt(900, 500);
+        clock.clock.advance(window);
+        l.g.tapAt(100, 500);
+        clock.clock.advance(window);
+        QCOMPARE(tapped, 2);
+        QVERIFY(l.seeks.isEmpty());
+        // The double tap's side is its first touch's.
+        l.g.tapAt(100, 500);
+        l.g.tapAt(900, 500);
+        QCOMPARE(l.seeks, QList<int>{-10});
+    }
+
     void pinches_data() {
         QTest::addColumn<int>("fingers");
         QTest::addColumn<qreal>("scale");

@@ -4,10 +4,14 @@
 // screen go to $QUNO_TEST_OUTPUT.
 
 #include "app_screens.h"
+#include "base/app_log.h"
+#include "player/display_policy.h"
 #include "prefs/app_prefs.h"
 #include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
+#include "support/recording_display.h"
+#include "support/sync_wait.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/shell/app_window.h"
@@ -16,6 +20,8 @@
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using nlohmann::ordered_json;
@@ -155,8 +161,15 @@ private slots:
     }
 
     void unreachablePanelShowsTheIssue() {
+        // Start-up applies the display policy once, before the root view: off a
+        // television every orientation with the bars drawn over the app.
+        RecordingDisplay display;
+        resetDisplayPolicyForTests();
+        DisplaySeam::install(&display);
+        auto uninstall = qScopeGuard([] { DisplaySeam::install(nullptr); });
         AppRun run;
         run.start({QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort())});
+        QCOMPARE(display.log, (QStringList{"any", "edge"}));
         AppWindow &window = run.app->window();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(until([&] { return run.app->root().screenKey() == "issue-network"; }, 30000));
