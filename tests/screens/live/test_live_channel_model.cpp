@@ -19,6 +19,10 @@ struct Source : LiveRowSource {
         return {QVariantMap{{"title", g.name}}};
     }
     QString rowPlaceholder(const LiveGroup &) const override { return QStringLiteral("No guide"); }
+    QStringList rowUpcoming(const LiveGroup &g) override {
+        asked << g.key;
+        return {};
+    }
 };
 
 LiveGroupPtr group(const QString &key, const QString &num) {
