@@ -5,12 +5,14 @@
 
 #include "platform/app_start.h"
 #include "screens/entry/update_host.h"
+#include "screens/epg/epg_screen.h"
 #include "screens/live/live_screen.h"
 #include "screens/movies/movie_details_screen.h"
 #include "screens/mylist/my_list_screen.h"
 #include "screens/series/series_details_screen.h"
 #include "screens/playback/player_screen.h"
 #include "screens/search/search_screen.h"
+#include "screens/sports/sports_screen.h"
 #include "screens/vod/vod_screen.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
@@ -29,10 +31,12 @@ inline void registerAppScreens(AppSession &session) {
         return s ? makePlayerRoute(request, playerScreenEnv(*s)) : nullptr;
     };
     installLiveScreen(session);
+    installEpgScreen(session);
     installMovieDetails(session);
     installSeriesDetails(session);
     installSearchScreen(session);
     installMyListScreen(session);
+    installSportsScreen(session);
     installVodScreens();
 }
 

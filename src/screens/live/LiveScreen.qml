@@ -186,6 +186,7 @@ Item {
                     objectName: "live-programme"
                     icon: "calendar"
                     label: heroInfo.info.programmeLabel || ""
+                    onPressed: screen.state.openGuide(this)
                 }
                 RoundBtn {
                     objectName: "live-fav"
