@@ -90,7 +90,7 @@ Item {
             clip: true
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
-            model: page.state ? page.state.days : []
+            model: page.wide && page.state ? page.state.days : []
             delegate: V2Item {
                 required property var modelData
                 required property int index
@@ -114,12 +114,12 @@ Item {
             clip: true
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
-            model: page.state ? page.state.programmes : null
+            model: page.wide && page.state ? page.state.programmes : null
             delegate: ProgrammeRow {
                 width: programmeList.width
                 autofocus: page.wide && index === page.state.focusRow
                 onRowFocused: (i) => page.state.focusProgramme(i)
-                onRowSelected: (i) => page.state.open(i, this)
+                onRowSelected: (i) => page.state.open(i, page)
             }
         }
 
@@ -271,7 +271,7 @@ Item {
                     phone: page.phone
                     autofocus: !page.wide && index === page.state.focusRow
                     onRowFocused: (i) => page.state.focusProgramme(i)
-                    onRowSelected: (i) => page.state.open(i, this)
+                    onRowSelected: (i) => page.state.open(i, page)
                 }
             }
             Column {
@@ -303,7 +303,7 @@ Item {
                     visible: page.detail.replayable === true
                     label: Tr.watch
                     icon: "replay"
-                    onPressed: page.state.openDetail(this)
+                    onPressed: page.state.openDetail(page)
                 }
             }
         }

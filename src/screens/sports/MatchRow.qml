@@ -31,7 +31,7 @@ Column {
         model: row.cards
         delegate: MatchCard {
             onMatchFocused: (id) => row.screen.state.focusMatch(id)
-            onMatchSelected: (id) => row.screen.state.selectMatch(id, this)
+            onMatchSelected: (id) => row.screen.state.selectMatch(id, row.screen)
         }
     }
 }

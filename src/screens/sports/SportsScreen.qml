@@ -83,18 +83,18 @@ Item {
                     icon: "play"
                     primary: true
                     autofocus: page.hasHero
-                    onPressed: page.state.watchHero(this)
+                    onPressed: page.state.watchHero(page)
                 }
                 V2Button {
                     objectName: "sports-leagues"
                     label: Tr.sports_league_action
                     autofocus: !page.hasHero
-                    onPressed: page.state.openLeagues(this)
+                    onPressed: page.state.openLeagues(page)
                 }
                 V2Button {
                     objectName: "sports-playlist"
                     label: Tr.sports_playlist
-                    onPressed: page.state.openPlaylist(this)
+                    onPressed: page.state.openPlaylist(page)
                 }
                 IconBtn {
                     objectName: "sports-refresh"
@@ -295,7 +295,7 @@ Item {
                         boundsBehavior: Flickable.StopAtBounds
                         model: page.state ? page.state.channels : null
                         delegate: LiveCard {
-                            onChannelSelected: (key) => page.state.openChannel(key, this)
+                            onChannelSelected: (key) => page.state.openChannel(key, page)
                         }
                     }
                 }
