@@ -44,17 +44,17 @@ Focusable {
         Behavior on color { ColorAnimation { duration: 120 } }
 
         Row {
-            x: 26
-            width: parent.width - 52
+            x: row.phone ? 16 : 26
+            width: parent.width - 2 * x
             height: parent.height
-            spacing: 16
+            spacing: row.phone ? 10 : 16
 
             Text {
                 width: row.phone ? 72 : 108
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.start
                 textFormat: Text.PlainText
-                font: Theme.mono(22)
+                font: Theme.mono(row.phone ? 16 : 22)
                 color: row.on ? Theme.background : row.live ? "#FFE000" : Theme.w(0.55)
             }
             Column {
@@ -67,13 +67,13 @@ Focusable {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font: Theme.t(25, {w: 700})
+                    font: Theme.t(row.phone ? 20 : 25, {w: 700})
                     color: row.on ? Theme.background : row.future ? "#909090" : Theme.text
                 }
                 Text {
                     text: row.length
                     textFormat: Text.PlainText
-                    font: Theme.mono(20)
+                    font: Theme.mono(row.phone ? 15 : 20)
                     color: row.on ? "#3A3A3A" : Theme.w(0.5)
                 }
             }

@@ -14,9 +14,9 @@ Item {
 
     readonly property bool phone: PhonePortrait.active
     readonly property bool wide: width >= 1500 && height >= 900
-    readonly property real left: phone ? 16 : width >= 1000 ? 180 : 150
-    readonly property real right: phone ? 16 : 40
-    readonly property real top: phone ? 80 : 150
+    readonly property real marginLeft: phone ? 16 : width >= 1000 ? 180 : 150
+    readonly property real marginRight: phone ? 16 : 40
+    readonly property real topY: phone ? 80 : 150
     readonly property var hero: state ? state.hero : ({})
     readonly property bool hasHero: hero.id !== undefined
 
@@ -31,9 +31,8 @@ Item {
             parent: page.wide ? fixedSlot : scrollSlot
             x: 0
             y: 0
-            width: page.width - page.left - page.right - (lens.visible ? lens.width + 60 : 0)
+            width: page.width - page.marginLeft - page.marginRight - (lens.visible ? lens.width + 60 : 0)
             spacing: 18
-            layer.enabled: page.wide
 
             Kicker { text: page.state ? page.state.kicker : ""; liveDot: true }
             Text {
@@ -141,8 +140,8 @@ Item {
         QunoLens {
             id: lens
             visible: page.wide && page.hasHero
-            x: page.width - page.right - width
-            y: page.top
+            x: page.width - page.marginRight - width
+            y: page.topY
             size: 430
             orbitText: page.hero.orbit || ""
             Accessible.ignored: true
@@ -185,9 +184,9 @@ Item {
 
         Item {
             id: fixedSlot
-            x: page.left
-            y: page.top
-            width: page.width - page.left - page.right
+            x: page.marginLeft
+            y: page.topY
+            width: page.width - page.marginLeft - page.marginRight
             height: page.wide ? heroPart.height : 0
         }
 
@@ -205,21 +204,21 @@ Item {
 
             Column {
                 id: body
-                x: page.left
-                y: page.wide ? 0 : page.top
-                width: page.width - page.left
+                x: page.marginLeft
+                y: page.wide ? 0 : page.topY
+                width: page.width - page.marginLeft
                 spacing: 36
 
                 Item {
                     id: scrollSlot
                     visible: !page.wide
-                    width: page.width - page.left - page.right
+                    width: page.width - page.marginLeft - page.marginRight
                     height: page.wide ? 0 : heroPart.height + 44
                 }
 
                 V2Empty {
                     visible: page.state && page.state.showEmpty
-                    width: Math.min(900, parent.width - page.right)
+                    width: Math.min(900, parent.width - page.marginRight)
                     title: Tr.sports_empty
                     text: Tr.sports_empty_hint
                 }
@@ -247,7 +246,7 @@ Item {
                     model: page.state ? page.state.fightCards : []
                     Column {
                         required property var modelData
-                        width: body.width - page.right
+                        width: body.width - page.marginRight
                         spacing: 8
                         Text {
                             text: modelData.name

@@ -172,7 +172,7 @@ private slots:
         // The info panel's guide button, reached with the keys.
         QVERIFY(until([&] { return focusedName(w()).startsWith("ch-") || focusInside(w(), "live-info"); }, 10000));
         for (int i = 0; i < 8 && focusedName(w()) != "live-programme"; ++i)
-            key(w(), focusInside(w(), "live-info") ? Qt::Key_Right : Qt::Key_Up);
+            key(w(), focusedName(w()) == "live-fav" ? Qt::Key_Left : focusInside(w(), "live-info") ? Qt::Key_Right : Qt::Key_Up);
         QCOMPARE(focusedName(w()), QString("live-programme"));
         key(w(), Qt::Key_Return);
         QVERIFY(until([&] { return topName(w()) == "epg"; }));
@@ -269,7 +269,11 @@ private slots:
         QVERIFY(state);
         QVERIFY(until([&] { return state->liveMatches()->count() == 1; }, 20000));
         QVERIFY(until([&] { return state->channelCards()->count() > 0; }));
-        QVERIFY2(until([&] { return focusedName(w()) == "sports-watch"; }, 5000), qPrintable(focusedName(w())));
+        // The first focus was given before the feed answered, with no hero: the leagues button; the watch
+        // button stands before it once the hero is there.
+        QVERIFY2(until([&] { return focusedName(w()) == "sports-leagues"; }, 5000), qPrintable(focusedName(w())));
+        key(w(), Qt::Key_Left);
+        QCOMPARE(focusedName(w()), QString("sports-watch"));
         shot(w(), "sports");
 
         key(w(), Qt::Key_Return);
@@ -284,7 +288,8 @@ private slots:
         shot(w(), "sports_channel_live");
         // The feed rests while the live screen covers it.
         QVERIFY(!state->service()->active());
-        back(w());
+        // Back: from the channel row to its chip, then out.
+        for (int i = 0; i < 4 && topName(w()) != "sports"; ++i) back(w());
         QVERIFY(until([&] { return topName(w()) == "sports"; }, 5000));
         QVERIFY(state->service()->active());
     }
