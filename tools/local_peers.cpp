@@ -6,9 +6,6 @@
 //
 //   local_peers            panel 127.0.0.1:47101, provider :47102, media :47103
 
-#include "live/live_build.h"
-#include "provider/catalog.h"
-#include "session/app_session.h"
 #include "support/catalog_gen.h"
 #include "support/http_server.h"
 #include "support/panel_peer.h"
@@ -30,7 +27,6 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimeZone>
 
 #include <cstdio>
 
@@ -185,57 +181,6 @@ private:
     quint16 m_target;
 };
 
-// ---- sports ----
-// The names of a few channels of the catalogue's sports categories, as a
-// panel lists the broadcasters of a match.
-QStringList sportsChannelNames(const GeneratedCatalog &catalog, int count) {
-    const auto live = parseCatalogPart(CatalogPart::live, catalog.live);
-    const auto cats = parseCatalogPart(CatalogPart::liveCats, catalog.liveCats);
-    if (!live || !cats) return {};
-    QStringList tags = AppSession::builtInQualityTags();
-    LiveGroups::sortByLength(tags);
-    const LiveBuild build = LiveGroups::build(*std::get<LiveList>(live->items), tags, true);
-    QStringList names;
-    for (const Category &c : *std::get<CategoryList>(cats->items)) {
-        if (!c.name.contains(QStringLiteral("Esportes"))) continue;
-        for (const LiveGroupPtr &g : build.byCategory.value(c.id)) {
-            if (!names.contains(g->base)) names << g->base;
-            if (names.size() >= count) return names;
-        }
-    }
-    return names;
-}
-
-// The sports feed's home: a live match, two of today's and two upcoming ones,
-// carried by the given channels.
-nlohmann::ordered_json sportsHome(const QStringList &channels) {
-    using J = nlohmann::ordered_json;
-    const auto at = [](qint64 secs) {
-        return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
-    };
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const auto name = [&](int i) { return channels.isEmpty() ? std::string() : channels[i % channels.size()].toStdString(); };
-    const auto match = [&](const char *id, const char *league, const char *status, qint64 when, const char *home,
-                           const char *away, J score, J broadcasts) {
-        J m = {{"id", id}, {"league", league}, {"status", status}, {"date", at(when)},
-               {"home", {{"name", home}}}, {"away", {{"name", away}}}, {"broadcasts", std::move(broadcasts)}};
-        if (!score.is_null()) m["score"] = std::move(score);
-        return m;
-    };
-    J live = J::array({match("m1", "brasileirao", "live", now - 2400, "Flamengo", "Palmeiras",
-                             {{"home", 2}, {"away", 1}}, {name(0), name(1)})});
-    live[0]["statusDetail"] = "2º tempo 12'";
-    return {{"live", live},
-            {"today", J::array({match("m2", "premier-league", "scheduled", now + 5400, "Arsenal", "Chelsea", nullptr,
-                                      {name(2)}),
-                                match("m3", "nba", "finished", now - 20000, "Lakers", "Celtics",
-                                      {{"home", 101}, {"away", 99}}, J::array())})},
-            {"upcoming", J::array({match("m4", "champions-league", "scheduled", now + 90000, "Real Madrid",
-                                         "Bayern", nullptr, {name(3)}),
-                                   match("m5", "copa-do-brasil", "scheduled", now + 180000, "Grêmio", "Bahia",
-                                         nullptr, {"Canal Que Não Existe"})})}};
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -276,8 +221,7 @@ int main(int argc, char **argv) {
     sizes.series = 450;
     sizes.seriesCats = 18;
     say("generating the catalogue...");
-    const GeneratedCatalog catalog = generateCatalog(sizes);
-    provider.useCatalog(catalog);
+    provider.useCatalog(generateCatalog(sizes));
     // Lists and details alike: a run never reaches outside the machine.
     provider.pointArtAt(mediaBase());
     provider.setStreamHandler([&](const ServedRequest &req) {
@@ -326,16 +270,6 @@ int main(int argc, char **argv) {
     }
     panel.script(0, "/playlist_information", PanelScript::reply({{"status", "success"}, {"data", data}}));
     panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
-    panel.scriptWhen(0, "/sports", "op", "home",
-                     PanelScript::reply(sportsReply(sportsHome(sportsChannelNames(catalog, 4)),
-                                                    {{"ttl", 120}, {"fetchedAt", QDateTime::currentDateTimeUtc()
-                                                                                     .toString(Qt::ISODate)
-                                                                                     .toStdString()}})));
-    panel.scriptWhen(0, "/sports", "op", "sports",
-                     PanelScript::reply(sportsReply({{"football", {{{"slug", "brasileirao"}, {"name", "Brasileirão"}},
-                                                                   {{"slug", "premier-league"}, {"name", "Premier League"}}}},
-                                                     {"nba", {{{"slug", "nba"}, {"name", "NBA"}}}},
-                                                     {"ufc", {{{"slug", "ufc"}, {"name", "UFC"}}}}})));
 
     std::printf("panel http://127.0.0.1:%d/api\nprovider %s\nmedia %s\n", int(kPanelPort), qPrintable(provider.baseUrl()),
                 qPrintable(mediaBase()));

@@ -292,6 +292,14 @@ private slots:
         for (int i = 0; i < 4 && topName(w()) != "sports"; ++i) back(w());
         QVERIFY(until([&] { return topName(w()) == "sports"; }, 5000));
         QVERIFY(state->service()->active());
+        // Down the rows to the playlist's sports channels, each with what is on now.
+        for (int i = 0; i < 8 && !focusedName(w()).startsWith("sports-channel-"); ++i) key(w(), Qt::Key_Down);
+        QVERIFY2(focusedName(w()).startsWith("sports-channel-"), qPrintable(focusedName(w())));
+        QVERIFY(until([&] {
+            return state->channelCards()->data(state->channelCards()->index(0), SportsCardModel::CardRole)
+                .toMap().value("hasNow").toBool();
+        }, 10000));
+        shot(w(), "sports_channels");
     }
 };
 
