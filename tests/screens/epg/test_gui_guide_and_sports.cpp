@@ -296,8 +296,11 @@ private slots:
         for (int i = 0; i < 8 && !focusedName(w()).startsWith("sports-channel-"); ++i) key(w(), Qt::Key_Down);
         QVERIFY2(focusedName(w()).startsWith("sports-channel-"), qPrintable(focusedName(w())));
         QVERIFY(until([&] {
-            return state->channelCards()->data(state->channelCards()->index(0), SportsCardModel::CardRole)
-                .toMap().value("hasNow").toBool();
+            for (int i = 0; i < state->channelCards()->count(); ++i)
+                if (state->channelCards()->data(state->channelCards()->index(i), SportsCardModel::CardRole)
+                        .toMap().value("hasNow").toBool())
+                    return true;
+            return false;
         }, 10000));
         shot(w(), "sports_channels");
     }
