@@ -1,7 +1,8 @@
 // The programme guide screen: pushing the guide of a channel with 7 days of 48
 // programmes (from a loopback provider on its own thread) to its rows drawn
 // (epg_screen_open_ms), and the longest the main loop was held meanwhile
-// (epg_screen_max_block_ms), both medians over the runs.
+// (epg_screen_max_block_ms, without the waits for the render thread at each
+// frame, which epg_screen_max_gap_with_frame_waits_ms keeps), medians over the runs.
 // QUNO_BENCH_SMALL=1 makes it a quick run.
 //
 // Run under a display (xvfb-run -a bench_epg_screen).
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 
 using namespace bench_support;
@@ -112,31 +114,46 @@ int main(int argc, char **argv) {
     if (!spinUntil([&] { return window.isExposed(); }, 5000)) fail("epg_screen", "no window");
     spinUntil([] { return false; }, 500);
 
-    QList<double> opens, blocks;
+    // The main loop waits on the render thread while a frame is handed over
+    // (from afterAnimating, on this thread, until the render thread has
+    // synchronised); on Xvfb that wait is the previous frame's swap, paced by
+    // the display, not work of the screen. It is taken out of the gaps.
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> waitFrom{-1}, waited{0};
+    QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&] { waitFrom = clock.nsecsElapsed(); },
+                     Qt::DirectConnection);
+    QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [&] {
+        const qint64 from = waitFrom.exchange(-1);
+        if (from >= 0) waited += clock.nsecsElapsed() - from;
+    }, Qt::DirectConnection);
+
+    QList<double> opens, blocks, gaps;
     for (int run = 0; run < runs; ++run) {
+        Route *route = nullptr;
         // The loop's longest hold: gaps between turns of a 1 ms timer.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0, worst = 0;
+        qint64 lastTick = 0, lastWaited = 0, worst = 0, worstGap = 0, start = 0;
         QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            worst = std::max(worst, now - lastTick);
+            const qint64 now = clock.nsecsElapsed(), w = waited;
+            worstGap = std::max(worstGap, now - lastTick);
+            worst = std::max(worst, now - lastTick - (w - lastWaited));
             lastTick = now;
+            lastWaited = w;
         });
 
         double opened = -1;
-        Route *route = nullptr;
         {
             QObject guard;
             QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
                 if (opened >= 0 || !route || !route->item()) return;
                 QQuickItem *row = findNamed(route->item(), QStringLiteral("epg-row-"));
-                if (row && row->isVisible() && row->width() > 0) opened = clock.nsecsElapsed() / 1e6;
+                if (row && row->isVisible() && row->width() > 0) opened = (clock.nsecsElapsed() - start) / 1e6;
             });
-            clock.restart();
-            lastTick = 0;
+            start = lastTick = clock.nsecsElapsed();
+            lastWaited = waited;
             ticker.start();
             route = makeEpgRoute(group, env());
             window.routes()->push(route);
@@ -149,10 +166,12 @@ int main(int argc, char **argv) {
         if (opened < 0) fail("epg_screen", "the rows were not drawn");
         opens << opened;
         blocks << worst / 1e6;
+        gaps << worstGap / 1e6;
         window.routes()->pop();
         spinUntil([] { return false; }, 400);
     }
     figure("epg_screen_open_ms", median(opens), "ms");
     figure("epg_screen_max_block_ms", median(blocks), "ms");
+    figure("epg_screen_max_gap_with_frame_waits_ms", median(gaps), "ms");
     return 0;
 }

@@ -19,12 +19,43 @@ Item {
 
     Component.onDestruction: if (state) state.dispose()
 
-    // ---- wide ----
-    Item {
-        id: wideLayout
+    // Each layout is made only when it is shown, over a few frames, so that
+    // opening the screen never holds the loop for long.
+    Loader {
         anchors.fill: parent
-        visible: page.wide
-        enabled: visible
+        active: page.wide
+        asynchronous: true
+        sourceComponent: wideLayout
+    }
+    Loader {
+        anchors.fill: parent
+        active: !page.wide
+        asynchronous: true
+        sourceComponent: narrowLayout
+    }
+
+    // ---- wide ----
+    Component {
+    id: wideLayout
+    Item {
+        id: wideRoot
+        // Each day keeps where its list stood; a day shown the first time
+        // opens with the programme on now third from the top.
+        property int shownDay: -1
+        Connections {
+            target: page.state
+            function onChanged() { wideRoot.showDay() }
+        }
+        Component.onCompleted: showDay()
+        function showDay() {
+            const st = page.state
+            if (!st || st.loading || st.empty) return
+            if (shownDay >= 0 && shownDay !== st.day) st.keepScroll(shownDay, programmeList.contentY)
+            shownDay = st.day
+            programmeList.positionViewAtBeginning()
+            programmeList.contentY = st.scrollFor(st.day)
+        }
+
 
         Row {
             x: 72
@@ -208,12 +239,12 @@ Item {
         }
     }
 
+    }
+
     // ---- narrow ----
+    Component {
+    id: narrowLayout
     Flickable {
-        id: narrowLayout
-        anchors.fill: parent
-        visible: !page.wide
-        enabled: visible
         contentWidth: width
         contentHeight: narrowColumn.height + narrowColumn.y + 48
         boundsBehavior: Flickable.StopAtBounds
@@ -308,20 +339,5 @@ Item {
             }
         }
     }
-
-    // Each day keeps where its list stood; a day shown the first time opens
-    // with the programme on now third from the top.
-    property int shownDay: -1
-    Connections {
-        target: page.state
-        function onChanged() { page.showDay() }
-    }
-    Component.onCompleted: showDay()
-    function showDay() {
-        if (!state || state.loading || state.empty) return
-        if (shownDay >= 0 && shownDay !== state.day) state.keepScroll(shownDay, programmeList.contentY)
-        shownDay = state.day
-        programmeList.positionViewAtBeginning()
-        programmeList.contentY = state.scrollFor(state.day)
-    }
+}
 }

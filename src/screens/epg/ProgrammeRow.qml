@@ -26,13 +26,16 @@ Focusable {
 
     readonly property bool on: row.highlighted
 
-    BoxShadow {
+    // Made only for the focused row: a shadow blurs a picture of the row's size.
+    Loader {
         anchors.fill: body
-        kind: BoxShadow.Focus
-        radius: body.radius
-        opacity: row.on ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 120 } }
+        active: row.on
+        sourceComponent: BoxShadow {
+            kind: BoxShadow.Focus
+            radius: 16
+            opacity: 0
+            NumberAnimation on opacity { to: 1; duration: 120 }
+        }
     }
 
     Rectangle {

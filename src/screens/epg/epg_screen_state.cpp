@@ -176,6 +176,11 @@ QCoro::Task<> EpgScreenState::load() {
         }
     }
     if (!self || m_gone) co_return;
+    // The reply was decoded and parsed in this turn; the grouping waits for the next.
+    if (client) {
+        co_await yieldToLoop();
+        if (!self || m_gone) co_return;
+    }
     m_days = EpgRules::days(result);
     const QString today = EpgRules::dayKey(nowLocal());
     m_day = 0;
@@ -183,6 +188,7 @@ QCoro::Task<> EpgScreenState::load() {
         if (m_days[i].key == today) m_day = i;
     m_items = std::move(result);
     showDay();
+    emit daysChanged();
     emit changed();
 }
 

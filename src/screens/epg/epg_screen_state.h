@@ -111,7 +111,7 @@ class EpgScreenState : public QObject {
     Q_PROPERTY(QString kicker READ kicker NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    Q_PROPERTY(QVariantList days READ dayList NOTIFY changed)
+    Q_PROPERTY(QVariantList days READ dayList NOTIFY daysChanged)
     Q_PROPERTY(int day READ day NOTIFY changed)
     Q_PROPERTY(EpgProgrammeModel *programmes READ programmes CONSTANT)
     Q_PROPERTY(int focusRow READ focusRow NOTIFY changed)
@@ -164,6 +164,8 @@ public:
 signals:
     void changed();
     void detailChanged();
+    // The days themselves (only when the guide came): their rows stay while the choice moves.
+    void daysChanged();
     // The view closes the screen (back to the live screen).
     void popRequested();
 
