@@ -109,28 +109,33 @@ Item {
             color: Theme.textSecondary
         }
 
-        ListView {
-            id: dayList
-            objectName: "epg-days"
+        readonly property bool ready: page.state !== null && !page.state.loading && !page.state.empty
+        // Made a few rows per frame: each day row draws a shadow of its own.
+        Loader {
             x: 72
             y: 176
             width: 300
             height: page.height - y - 40
-            visible: page.state && !page.state.loading && !page.state.empty
-            spacing: 4
-            clip: true
-            keyNavigationEnabled: false
-            boundsBehavior: Flickable.StopAtBounds
-            model: page.wide && page.state ? page.state.days : []
-            delegate: V2Item {
-                required property var modelData
-                required property int index
-                objectName: "epg-day-" + index
-                width: dayList.width
-                title: modelData.label
-                value: modelData.ddmm
-                selected: page.state && page.state.day === index
-                onTap: page.state.selectDay(index)
+            active: wideRoot.ready
+            asynchronous: true
+            sourceComponent: ListView {
+                id: dayList
+                objectName: "epg-days"
+                spacing: 4
+                clip: true
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
+                model: page.state ? page.state.days : []
+                delegate: V2Item {
+                    required property var modelData
+                    required property int index
+                    objectName: "epg-day-" + index
+                    width: dayList.width
+                    title: modelData.label
+                    value: modelData.ddmm
+                    selected: page.state && page.state.day === index
+                    onTap: page.state.selectDay(index)
+                }
             }
         }
 
@@ -141,7 +146,7 @@ Item {
             y: 176
             width: page.width - 72 - page.detailWidth - 32 - 404
             height: page.height - y - 40
-            visible: dayList.visible
+            visible: wideRoot.ready
             clip: true
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
@@ -160,7 +165,7 @@ Item {
             y: 176
             width: page.detailWidth
             height: page.height - y - 72
-            visible: dayList.visible && page.hasDetail
+            visible: wideRoot.ready && page.hasDetail
             color: "#141414"
             border.width: 1.5
             border.color: Theme.w(0.08)
