@@ -5,6 +5,7 @@
 
 #include "platform/app_start.h"
 #include "screens/entry/update_host.h"
+#include "screens/epg/epg_screen.h"
 #include "screens/live/live_screen.h"
 #include "screens/movies/movie_details_screen.h"
 #include "screens/mylist/my_list_screen.h"
@@ -13,6 +14,7 @@
 #include "screens/profiles/profiles_screen.h"
 #include "screens/search/search_screen.h"
 #include "screens/settings/settings_screen.h"
+#include "screens/sports/sports_screen.h"
 #include "screens/vod/vod_screen.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/navigation.h"
@@ -31,10 +33,12 @@ inline void registerAppScreens(AppSession &session) {
         return s ? makePlayerRoute(request, playerScreenEnv(*s)) : nullptr;
     };
     installLiveScreen(session);
+    installEpgScreen(session);
     installMovieDetails(session);
     installSeriesDetails(session);
     installSearchScreen(session);
     installMyListScreen(session);
+    installSportsScreen(session);
     installVodScreens();
     installProfilesScreen();
     installSettingsScreen(session);

@@ -347,8 +347,8 @@ double EpgItem::progress(const QDateTime &now) const {
     return std::clamp(double(ran) / double(length), 0.0, 1.0);
 }
 
-int EpgItem::minutes() const {
-    return int((m_end.toMSecsSinceEpoch() - m_start.toMSecsSinceEpoch()) / 60000);
+qint64 EpgItem::minutes() const {
+    return (m_end.toMSecsSinceEpoch() - m_start.toMSecsSinceEpoch()) / 60000;
 }
 
 NowAndNext nowAndNext(const QList<EpgItem> &items, const QDateTime &now) {

@@ -33,7 +33,8 @@ public:
 
     bool isLive(const QDateTime &now) const;
     double progress(const QDateTime &now) const; // 0..1
-    int minutes() const;
+    // Whole minutes; 64 bits, as stamps years apart give more than an int holds.
+    qint64 minutes() const;
 
 private:
     QString m_title;

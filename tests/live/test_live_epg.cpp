@@ -39,7 +39,7 @@ private slots:
         // Local time: its fields are those of the local clock.
         QCOMPARE(it->start().time(), QDateTime::fromSecsSinceEpoch(900).time());
         QCOMPARE(it->rawStart(), QString("1970"));
-        QCOMPARE(it->minutes(), 60);
+        QCOMPARE(it->minutes(), qint64(60));
     }
 
     void rows_data() {
@@ -94,9 +94,18 @@ private slots:
         QVERIFY(it);
         QCOMPARE(it->start(), local(2024, 5, 1, 20, 0));
         QCOMPARE(it->end(), local(2024, 5, 1, 21, 0));
-        QCOMPARE(it->minutes(), 60);
+        QCOMPARE(it->minutes(), qint64(60));
         // An offset that carries a sane stamp past the end of time leaves it unusable too.
         QVERIFY(!EpgItem::tryParse(j("{'start_timestamp':253402300000,'stop_timestamp':253402300799}"), -1000000));
+    }
+
+    // Years apart, the length in minutes passes what 32 bits hold, and so does the
+    // duration of the catch-up address made from it.
+    void lengthOfFarApartStamps() {
+        const auto it = EpgItem::tryParse(j("{'start':'0001-01-01T00:00:00Z','end':'9999-12-31T23:59:00Z'}"), 0);
+        QVERIFY(it);
+        QCOMPARE(it->minutes(), qint64(5258964959));
+        QVERIFY(catchUpUrl(*it, "http://h", "u", "p", "1").endsWith("&duration=5258964959"));
     }
 
     void texts_data() {

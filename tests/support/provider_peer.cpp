@@ -188,8 +188,11 @@ ServedReply ProviderPeer::api(const ServedRequest &req) {
         normal = ServedReply::json(m_vodInfo.contains(id) ? m_vodInfo.value(id) : generateVodInfo(id.toInt()));
     } else if (action == u"get_short_epg" || action == u"get_simple_data_table") {
         const QString id = req.query.queryItemValue(QStringLiteral("stream_id"));
-        const int limit = action == u"get_short_epg" ? req.query.queryItemValue(QStringLiteral("limit")).toInt() : 48;
-        const qint64 start = QDateTime::currentSecsSinceEpoch() / 1800 * 1800 - 1800;
+        const bool full = action == u"get_simple_data_table";
+        // The short guide from the half hour before now; the full one from three days back to three days on.
+        const int limit = full ? kFullGuideDays * 48 : req.query.queryItemValue(QStringLiteral("limit")).toInt();
+        const qint64 halfHour = QDateTime::currentSecsSinceEpoch() / 1800 * 1800;
+        const qint64 start = full ? halfHour - qint64(kFullGuideDays / 2) * 86400 : halfHour - 1800;
         normal = ServedReply::json(m_epg.contains(id) ? m_epg.value(id) : generateEpg(id.toInt(), qMax(1, limit), start));
     } else if (m_actions.contains(action)) {
         normal = ServedReply::json(m_actions.value(action));

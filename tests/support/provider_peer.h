@@ -124,7 +124,10 @@ public:
     // Detail and guide replies for one id; without one, a generated reply is served.
     void setSeriesInfo(const QString &seriesId, QByteArray body) { m_seriesInfo.insert(seriesId, std::move(body)); }
     void setVodInfo(const QString &vodId, QByteArray body) { m_vodInfo.insert(vodId, std::move(body)); }
+    // Without one, the short guide runs from the half hour before now and the
+    // full guide (get_simple_data_table) over kFullGuideDays around now.
     void setEpg(const QString &streamId, QByteArray body) { m_epg.insert(streamId, std::move(body)); }
+    static constexpr int kFullGuideDays = 6;
 
     // Stream addresses (/live/..., /movie/..., /series/..., /u/p/id, timeshift):
     // by default 200 with a few bytes of MPEG-TS; a handler may answer instead.

@@ -188,6 +188,7 @@ Item {
                     objectName: "live-programme"
                     icon: "calendar"
                     label: heroInfo.info.programmeLabel || ""
+                    onPressed: screen.state.openGuide(screen)
                 }
                 RoundBtn {
                     objectName: "live-fav"

@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QMarginsF>
 #include <QObject>
+#include <QQuickItem>
 #include <QPointer>
 #include <QSet>
 #include <QVariantList>
@@ -203,6 +204,8 @@ public:
     void activateChannel(const LiveGroupPtr &group);
     Q_INVOKABLE void toggleFavourite(bool phone = false);
     Q_INVOKABLE void watchLive();
+    // The programme guide of the info panel's channel, pushed over this screen.
+    Q_INVOKABLE void openGuide(QQuickItem *context);
     // The view's focus changed: the index of the focused row, or -1.
     Q_INVOKABLE void focusChanged(int rowIndex, bool nothingUseful = false);
     // Chip row and channel list keys; true when handled.

@@ -3,6 +3,7 @@
 
 #include "screens/live/live_screen_state.h"
 
+#include "base/tasks.h"
 #include "live/epg.h"
 #include "player/resolution.h"
 #include "prefs/app_prefs.h"
@@ -10,6 +11,7 @@
 #include "ui/kit/date_text.h"
 #include "ui/kit/dialog_texts.h"
 #include "ui/kit/ui_strings.h"
+#include "ui/shell/navigation.h"
 
 namespace {
 QString pad2(const QString &num) { return num.isEmpty() ? QStringLiteral("00") : num.rightJustified(2, u'0'); }
@@ -28,6 +30,10 @@ QString fitName(VideoFit fit) {
     }
 }
 } // namespace
+
+void LiveScreenState::openGuide(QQuickItem *context) {
+    if (LiveGroupPtr g = infoGroup(); g && !m_gone) runDetached(::openGuide(context, std::move(g)), QStringLiteral("openGuide"));
+}
 
 QVariantMap LiveScreenState::rowData(const LiveGroupPtr &group) const {
     QVariantMap m;

@@ -122,6 +122,13 @@ QCoro::Task<> openSearch(QObject *context, QString query) {
     co_await pushAndWait(navigatorOf(context), route, false);
 }
 
+QCoro::Task<> openGuide(QObject *context, LiveGroupPtr group) {
+    if (!group) co_return;
+    ShellPages &p = shellPages();
+    Route *route = p.guide ? p.guide(group) : placeholderRoute("EpgScreen", {{"group", group->key}});
+    co_await pushAndWait(navigatorOf(context), route, false);
+}
+
 QCoro::Task<> openPlayer(QObject *context, PlayRequest request) {
     ShellPages &p = shellPages();
     Route *route = p.player ? p.player(request)

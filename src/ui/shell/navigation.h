@@ -10,6 +10,7 @@
 // factories there at start-up; a screen not built yet shows a page with its
 // name and the fields it was opened with.
 
+#include "live/live_build.h"
 #include "provider/catalog.h"
 #include "session/play_request.h"
 #include "ui/shell/section.h"
@@ -32,6 +33,7 @@ class RouteStack;
 struct ShellPages {
     std::function<Route *(const QString &query)> search;
     std::function<Route *(const std::optional<QString> &groupKey)> live;
+    std::function<Route *(const LiveGroupPtr &group)> guide;  // the programme guide of one channel
     std::function<Route *(const QString &kind)> vod;  // "movie" or "series"
     std::function<Route *()> sports;
     std::function<Route *()> myList;
@@ -59,6 +61,7 @@ QCoro::Task<> openMovie(QObject *context, VodItem movie, bool replace = false);
 QCoro::Task<> openSeries(QObject *context, SeriesItem series, bool replace = false);
 QCoro::Task<> openLive(QObject *context, std::optional<QString> groupKey);
 QCoro::Task<> openSearch(QObject *context, QString query);
+QCoro::Task<> openGuide(QObject *context, LiveGroupPtr group);
 QCoro::Task<> openPlayer(QObject *context, PlayRequest request);
 QCoro::Task<> openProfiles(QObject *context);
 
