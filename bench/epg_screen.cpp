@@ -34,12 +34,6 @@ namespace {
 constexpr int kGiveUpMs = 20000;
 constexpr int kDays = 7;
 
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 QQuickItem *findNamed(QQuickItem *root, const QString &prefix) {
     if (!root) return nullptr;
     for (QQuickItem *child : root->childItems()) {
