@@ -13,6 +13,7 @@
 #include "screens/epg/epg_screen_state.h"
 #include "screens/sports/sports_channels.h"
 #include "screens/sports/sports_screen_state.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 #include "support/sync_wait.h"
@@ -24,66 +25,21 @@
 #include "ui/shell/navigation.h"
 #include "ui/shell/root_state.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QQuickItem>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using nlohmann::ordered_json;
 
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+using gui::back;
+using gui::focusInside;
+using gui::focusedName;
+using gui::key;
+using gui::shot;
+using gui::until;
 
-void shot(QQuickWindow &window, const QString &name) {
-    QTest::qWait(700);  // let the fades end
-    const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(dir);
-    const QImage image = window.grabWindow();
-    QVERIFY2(!image.isNull(), "no picture of the window");
-    QVERIFY(image.save(dir + "/" + name + ".png"));
-}
-
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
-
-bool focusInside(QQuickWindow &window, const QString &name) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (i->objectName() == name) return true;
-    return false;
-}
-
-void key(QQuickWindow &window, Qt::Key k) {
-    QTest::keyClick(&window, k);
-    QTest::qWait(120);
-}
-
-void back(QQuickWindow &window) {
-    QTest::qWait(400);  // past the 350 ms Back rule
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(150);
-}
-
-QQuickItem *findVisible(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name && child->isVisible()) return child;
-        if (QQuickItem *found = findVisible(child, name)) return found;
-    }
-    return nullptr;
-}
+QQuickItem *findVisible(QQuickItem *root, const QString &name) { return gui::findShown(root, name); }
 
 struct PhonePortraitProbe {
     static bool on(QQuickWindow &window) {
@@ -123,17 +79,11 @@ class TestGuiGuideAndSports : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("QUNO_TEST_HARNESS", "true");
-        QStandardPaths::setTestModeEnabled(true);
+        gui::useAppHarness();
         QVERIFY(m_panel.addBase(true) >= 0);
         QVERIFY(m_provider.start());
         m_provider.useGeneratedCatalog(CatalogSizes::small());
-        ordered_json urls = ordered_json::array();
-        urls.push_back({{"id", "1"}, {"url", m_provider.listUrl().toStdString()}, {"name", "Test list"}});
-        m_panel.script(0, "/playlist_information",
-                       PanelScript::reply({{"status", "success"},
-                                           {"data", {{"device_key", "GUI9"}, {"has_own_playlist", true}, {"urls", urls}}}}));
-        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
+        gui::serveDevice(m_panel, m_provider.listUrl(), "GUI9");
 
         StartOptions o;
         wireAppScreens(o);

@@ -12,6 +12,7 @@
 #include "base/app_log.h"
 #include "screens/live/live_screen_state.h"
 #include "screens/settings/settings_state.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/provider_peer.h"
 #include "support/sync_wait.h"
@@ -20,47 +21,18 @@
 #include "ui/kit/ui_strings.h"
 #include "ui/shell/root_state.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
-using nlohmann::ordered_json;
 
 namespace {
-bool until(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+using gui::back;
+using gui::focusInside;
+using gui::focusedName;
+using gui::until;
 
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
-
-bool focusInside(QQuickWindow &window, const QString &name) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (i->objectName() == name) return true;
-    return false;
-}
-
-void key(QQuickWindow &window, Qt::Key k) {
-    QTest::keyClick(&window, k);
-    QTest::qWait(80);
-}
-
-void back(QQuickWindow &window) {
-    QTest::qWait(400);  // past the 350 ms Back rule
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(150);
-}
+void key(QQuickWindow &window, Qt::Key k) { gui::key(window, k, 80); }
 
 // Moves with `k` until the named item has the focus.
 bool moveTo(QQuickWindow &window, Qt::Key k, const QString &name, int steps = 12) {
@@ -84,29 +56,12 @@ class TestGuiSettingsProfiles : public QObject {
     ProviderPeer m_provider;
     std::unique_ptr<RunningApp> m_app;
 
-    void shot(const QString &name) {
-        QTest::qWait(700);  // let the fades end
-        const QString dir = qEnvironmentVariable("QUNO_TEST_OUTPUT", QDir::tempPath());
-        QDir().mkpath(dir);
-        const QImage image = m_app->window().grabWindow();
-        QVERIFY2(!image.isNull(), "no picture of the window");
-        QVERIFY(image.save(dir + "/settings-" + name + ".png"));
-    }
+    void shot(const QString &name) { gui::shot(m_app->window(), "settings-" + name); }
     Route *top() { return m_app->window().routes()->top(); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_panel.addBase(false) >= 0);
-        m_provider.start();
-        m_provider.useGeneratedCatalog(CatalogSizes::small());
-        m_panel.script(0, "/ping", PanelScript::reply({{"status", "success"}}));
-        const ordered_json data = {{"device_key", "K1"},
-                                   {"has_own_playlist", true},
-                                   {"urls", ordered_json::array({{{"id", "1"},
-                                                                  {"url", m_provider.listUrl().toStdString()},
-                                                                  {"name", "Casa"}}})}};
-        m_panel.script(0, "/playlist_information", PanelScript::reply({{"status", "success"}, {"data", data}}));
-
+        QVERIFY(gui::startPeers(m_provider, m_panel, "K1"));
         // Two profiles before the first start, the second one current.
         const QString prefsPath = m_dir.path() + "/prefs.sqlite";
         {
