@@ -17,6 +17,7 @@
 #include "prefs/app_prefs.h"
 #include "screens/playback/phone_gestures.h"
 #include "screens/playback/player_screen_state.h"
+#include "support/gui_rig.h"
 #include "support/recording_display.h"
 #include "support/sync_wait.h"
 #include "ui/kit/theme.h"
@@ -32,14 +33,7 @@
 namespace {
 using Script = ScriptedHost::Script;
 
-
-QQuickItem *findNamed(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name && root->isVisible()) return root;
-    for (QQuickItem *c : root->childItems())
-        if (QQuickItem *f = findNamed(c, name)) return f;
-    return nullptr;
-}
+QQuickItem *findNamed(QQuickItem *root, const QString &name) { return gui::findShown(root, name); }
 } // namespace
 
 class TestGuiPlayerPhone : public QObject {
