@@ -66,11 +66,11 @@ private slots:
         QTest::addColumn<bool>("kids");
         QTest::addColumn<QStringList>("hidden");
         QTest::addColumn<QStringList>("allowed");
-        const QStringList all = {"Arena", "Hot Sports XXX", "Mixed"};
+        const QStringList all = {"Arena", "Hot Sports Adult", "Mixed"};
         QTest::newRow("locked: no adult name, no adult variant") << false << false << QStringList{} << QStringList{"Arena"};
         QTest::newRow("unlocked: all") << true << false << QStringList{} << all;
         QTest::newRow("kids even when unlocked") << true << true << QStringList{} << QStringList{"Arena"};
-        QTest::newRow("a variant in a hidden category") << true << false << QStringList{"5"} << QStringList{"Arena", "Hot Sports XXX"};
+        QTest::newRow("a variant in a hidden category") << true << false << QStringList{"5"} << QStringList{"Arena", "Hot Sports Adult"};
         QTest::newRow("its own category hidden") << true << false << QStringList{"1"} << QStringList{};
     }
     void allowance() {
@@ -79,7 +79,7 @@ private slots:
         QFETCH(QStringList, hidden);
         QFETCH(QStringList, allowed);
         World w;
-        w.streams = {live(1, "Arena HD", "1"), live(2, "Hot Sports XXX", "1"), live(3, "Mixed HD", "1"),
+        w.streams = {live(1, "Arena HD", "1"), live(2, "Hot Sports Adult", "1"), live(3, "Mixed HD", "1"),
                      live(4, "Mixed SD", "9"), live(5, "Mixed FHD", "5")};
         const LiveBuildPtr b = w.build();
         const QSet<QString> adult = {"9"};
