@@ -4,9 +4,10 @@
 #include "platform/desktop_motion.h"
 #include "ui/shell/hero_text.h"
 
+#include "support/private_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -33,29 +34,20 @@ signals:
 
 class TestDesktopMotion : public QObject {
     Q_OBJECT
-    QProcess daemon;
-    QString address;
+    PrivateBus bus;
     std::unique_ptr<FakePortal> portal;
     QString serviceName, clientName;
 
-    QDBusConnection connect(const QString &name) { return QDBusConnection::connectToBus(address, name); }
+    QDBusConnection connect(const QString &name) { return bus.connect(name); }
 
 private slots:
     void initTestCase() {
         // Known before the fake is exported, so that its signal is relayed.
         qRegisterMetaType<QDBusVariant>();
-        daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({"--session", "--nofork", "--print-address"});
-        daemon.start();
-        if (!daemon.waitForStarted(5000)) QSKIP("dbus-daemon is not installed");
-        QVERIFY(daemon.waitForReadyRead(5000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
+        if (!bus.start()) QSKIP("dbus-daemon is not installed");
+        QVERIFY(!bus.address().isEmpty());
     }
-    void cleanupTestCase() {
-        daemon.terminate();
-        daemon.waitForFinished(3000);
-    }
+    void cleanupTestCase() { bus.stop(); }
 
     void init() {
         static int n = 0;

@@ -3,8 +3,9 @@
 #include "platform/desktop_screen_awake.h"
 #include "player/screen_awake.h"
 
+#include "support/private_bus.h"
+
 #include <QDBusConnection>
-#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -28,15 +29,14 @@ public slots:
 
 class TestDesktopScreenAwake : public QObject {
     Q_OBJECT
-    QProcess daemon;
-    QString address;
+    PrivateBus bus;
 
     // A fresh pair of connections (ours and the fake's) per test, so one
     // test's leftovers never answer another's calls.
     std::unique_ptr<FakeScreenSaver> fake;
     QString serviceName, clientName;
 
-    QDBusConnection connect(const QString &name) { return QDBusConnection::connectToBus(address, name); }
+    QDBusConnection connect(const QString &name) { return bus.connect(name); }
 
     bool settle(DesktopScreenAwake &awake) {
         QSignalSpy spy(&awake, &DesktopScreenAwake::settled);
@@ -45,18 +45,10 @@ class TestDesktopScreenAwake : public QObject {
 
 private slots:
     void initTestCase() {
-        daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({"--session", "--nofork", "--print-address"});
-        daemon.start();
-        if (!daemon.waitForStarted(5000)) QSKIP("dbus-daemon is not installed");
-        QVERIFY(daemon.waitForReadyRead(5000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
+        if (!bus.start()) QSKIP("dbus-daemon is not installed");
+        QVERIFY(!bus.address().isEmpty());
     }
-    void cleanupTestCase() {
-        daemon.terminate();
-        daemon.waitForFinished(3000);
-    }
+    void cleanupTestCase() { bus.stop(); }
 
     void init() {
         static int n = 0;
