@@ -148,6 +148,8 @@ Item {
                 Component {
                     id: liveLens
                     Rectangle {
+                        // The disc clips to its square: round this too.
+                        radius: width / 2
                         color: "#101010"
                         NetImage {
                             anchors.centerIn: parent

@@ -166,6 +166,24 @@ private slots:
 
     // Back to home from the profiles page and from the player: the focus goes
     // back to the card that had it, drawn, and the keys go on from there.
+    // A second start opens home from the stored list: its rows come after the
+    // page's first frame, and the first card must still take the focus.
+    void secondStartFocusesTheFirstCard() {
+        AppRun run;
+        QVERIFY(run.openHome(m_panel.bases()));
+        run.app.reset();
+        run.start(m_panel.bases());
+        QQuickWindow &w = run.app->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(run.reachHome());
+        TvKeys::setModoControle(true);
+        QQuickItem *home = nullptr;
+        HomeScreenState *state = nullptr;
+        QVERIFY(homeWithRows(w, home, state));
+        const QString first = "card-" + state->rows()[0].items[0].key;
+        QVERIFY2(until([&] { return focusedName(w) == first; }), qPrintable(focusedName(w)));
+    }
+
     void backReturnsTheFocusToTheDrawnCard() {
         AppRun run;
         QVERIFY(run.openHome(m_panel.bases()));
