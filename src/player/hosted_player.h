@@ -3,7 +3,9 @@
 // television's AVPlay, Android's native player): operations go out as named
 // commands with a map of entries, and the player's events come back as maps
 // with a "type". Both hosts report state, tracks, subtitles, errors and the
-// end of the stream in the same form, applied here.
+// end of the stream in the same form, applied here; how a picture size is
+// read, which tracks come on top and the error text's prefix stay each back
+// end's own.
 
 #include "player/platform_player.h"
 
