@@ -10,10 +10,18 @@
 //   signin_list_ms          the provider's sign-in, the parts' download and
 //                           parsing, until movies and series are applied
 //   signin_idle_gate_ms     of that, what the catalogue's idle gate held them
-//                           (it opens 1.2 s after the last key: the OK)
-//   signin_pause_ms         the live grouping and the fixed pause before home
-//                           (350 ms; signin_fixed_waits_ms adds it to the gate's)
-//   signin_home_draw_ms     home built until its rows are drawn
+//   signin_gate_opens_ms    when the gate let them in, after the OK: it opens
+//                           once the remote has been idle for 1.2 s (and its
+//                           20 ms step), counted from the last key, the OK
+//                           itself, so it runs beside the panel and the download
+//   signin_pause_ms         the live grouping beside the fixed 350 ms pause that
+//                           every opening of a list takes before home
+//   signin_home_build_ms    home built on the phase change (one block of the loop)
+//   signin_home_draw_ms     from there until its rows are drawn
+//   signin_fixed_waits_ms   the gate's wait and the 350 ms pause: no work shortens
+//                           them (faster work before the gate opens only makes
+//                           the gate wait longer)
+//   signin_home_less_fixed_waits_ms  the whole without them: the work
 //   signin_max_block_ms     the longest the main loop was held meanwhile
 //
 // The steps' shares of the whole print as signin_share_*_pct.
@@ -38,6 +46,7 @@
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <clocale>
 
@@ -81,7 +90,26 @@ bool homeDrawn(QQuickItem *root) {
 }
 
 struct Steps {
-    double panel = -1, https = 0, list = -1, gate = 0, pause = -1, draw = -1, total = -1, block = -1;
+    double panel = -1, https = 0, list = -1, gate = 0, gateOpens = -1, pause = -1, build = -1, draw = -1, total = -1,
+           block = -1;
+};
+
+// The last moment the loop was free, to the millisecond: a handler that runs
+// inside a long block reads when that block began.
+class IdleStamp {
+public:
+    explicit IdleStamp(const QElapsedTimer &clock) : m_clock(clock) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_lastMs = m_clock.nsecsElapsed() / 1e6; });
+        m_timer.start();
+    }
+    double lastMs() const { return m_lastMs; }
+
+private:
+    const QElapsedTimer &m_clock;
+    QTimer m_timer;
+    double m_lastMs = 0;
 };
 
 // The times (ms on the bench's clock) each wait on the idle gate began and ended.
@@ -170,15 +198,20 @@ int main(int argc, char **argv) {
         Steps st;
         QElapsedTimer clock;
         const auto at = [&] { return clock.nsecsElapsed() / 1e6; };
+        IdleStamp idle(clock);
         QObject guard;
         QObject::connect(&session, &AppSession::changed, &guard, [&] {
             if (st.panel < 0 && session.phase() == AppSession::Phase::boot) st.panel = at();
             const bool ready = session.property("steps").toMap().contains(QStringLiteral("ready"));
             if (st.panel >= 0 && st.list < 0 && ready) st.list = at();
-            if (st.list >= 0 && st.pause < 0 && session.phase() == AppSession::Phase::home) st.pause = at();
+            // The root view has built home before this runs: the pause ended when that block began.
+            if (st.list >= 0 && st.pause < 0 && session.phase() == AppSession::Phase::home) {
+                st.pause = idle.lastMs();
+                st.build = at();
+            }
         });
         QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
-            if (st.pause >= 0 && st.total < 0 && homeDrawn(window.contentItem())) st.total = at();
+            if (st.build >= 0 && st.total < 0 && homeDrawn(window.contentItem())) st.total = at();
         });
         bench_support::StallMeter meter;
         const qint64 frontStart = front.clock().nsecsElapsed();
@@ -204,15 +237,20 @@ int main(int argc, char **argv) {
         }
         // The longest wait on the gate that ended within the list step.
         for (const auto &[from, to] : waits->spans)
-            if (to >= st.panel && to <= st.list + 1) st.gate = std::max(st.gate, to - std::max(from, st.panel));
-        st.draw = st.total - st.pause;
+            if (to >= st.panel && to <= st.list + 1 && to - std::max(from, st.panel) > st.gate) {
+                st.gate = to - std::max(from, st.panel);
+                st.gateOpens = to;
+            }
+        st.draw = st.total - st.build;
+        st.build -= st.pause;
         st.pause -= st.list;
         st.list -= st.panel;
         all << st;
         std::fprintf(stderr,
-                     "run %d: %.0f ms (panel %.0f, https %.0f, list %.0f, gate %.0f, pause %.0f, home %.0f; "
-                     "block %.0f ending at %.0f)\n",
-                     run + 1, st.total, st.panel, st.https, st.list, st.gate, st.pause, st.draw, st.block, meter.maxEndMs());
+                     "run %d: %.0f ms (panel %.0f, https %.0f, list %.0f, gate %.0f opening at %.0f, pause %.0f, "
+                     "home build %.0f, draw %.0f; block %.0f ending at %.0f)\n",
+                     run + 1, st.total, st.panel, st.https, st.list, st.gate, st.gateOpens, st.pause, st.build,
+                     st.draw, st.block, meter.maxEndMs());
         running.reset();
         removeErrorHooks();
         spinUntil([] { return false; }, 300);
@@ -228,14 +266,20 @@ int main(int argc, char **argv) {
     figure("signin_https_wait_ms", m.https, "ms");
     figure("signin_list_ms", m.list, "ms");
     figure("signin_idle_gate_ms", m.gate, "ms");
+    figure("signin_gate_opens_ms", m.gateOpens, "ms");
     figure("signin_pause_ms", m.pause, "ms");
+    figure("signin_home_build_ms", m.build, "ms");
     figure("signin_home_draw_ms", m.draw, "ms");
-    // What no work shortens: the gate's wait and the pause before home.
-    figure("signin_fixed_waits_ms", m.gate + double(AppSession::kReadyPauseMs), "ms");
+    const double fixed = m.gate + double(AppSession::kReadyPauseMs);
+    figure("signin_fixed_waits_ms", fixed, "ms");
+    figure("signin_home_less_fixed_waits_ms", m.total - fixed, "ms");
     figure("signin_share_panel_pct", 100 * m.panel / m.total, "%");
     figure("signin_share_list_pct", 100 * m.list / m.total, "%");
+    figure("signin_share_idle_gate_pct", 100 * m.gate / m.total, "%");
     figure("signin_share_pause_pct", 100 * m.pause / m.total, "%");
+    figure("signin_share_home_build_pct", 100 * m.build / m.total, "%");
     figure("signin_share_home_pct", 100 * m.draw / m.total, "%");
+    figure("signin_share_fixed_waits_pct", 100 * fixed / m.total, "%");
     figure("signin_max_block_ms", worstBlock, "ms");
     return 0;
 }

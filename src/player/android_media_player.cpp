@@ -6,10 +6,8 @@
 #include "player/video_output.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace {
-constexpr qint64 kMaxMs = 315360000000;  // ten years
 constexpr qint64 kStepWaitMs = 3000;     // release never waits longer for an open under way
 
 // The native players by id, for the events the native side sends in.
@@ -33,11 +31,12 @@ QVariantMap callArgs(int id, int seq, const QVariantMap &entries) {
 
 QVariantMap idArgs(int id) { return QVariantMap{{QStringLiteral("id"), id}}; }
 
-std::optional<qint64> msOf(const QVariant &v) {
+// A picture size entry counts when it reads as a number.
+std::optional<int> pictureSizeOf(const QVariantMap &e, const QString &key) {
     bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!v.isValid() || !ok) return std::nullopt;
-    return qBound<qint64>(0, qint64(d), kMaxMs);
+    const double d = e.value(key).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return int(d);
 }
 } // namespace
 
@@ -59,11 +58,6 @@ QCoro::Task<QVariant> dispatchEvent(QString method, QVariant arguments) {
 }
 } // namespace
 
-QString safeNativeMessage(const QString &message) {
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_: -]{1,100}$"));
-    return safe.match(message).hasMatch() ? message : QStringLiteral("playback_error");
-}
-
 AndroidMediaPlayer::AndroidMediaPlayer() = default;
 
 AndroidMediaPlayer::~AndroidMediaPlayer() {
@@ -78,7 +72,7 @@ std::shared_ptr<AndroidMediaPlayer> AndroidMediaPlayer::create() {
 }
 
 QCoro::Task<> AndroidMediaPlayer::createNative() {
-    auto keep = self();
+    auto keep = shared_from_this();
     auto created = m_created;
     try {
         QVariant reply = co_await m_live.invoke(QStringLiteral("create"), QVariantMap());
@@ -114,7 +108,7 @@ QCoro::Task<int> AndroidMediaPlayer::waitNativeId() {
 }
 
 QCoro::Task<bool> AndroidMediaPlayer::command(QString name, QVariantMap entries) {
-    auto keep = self();
+    auto keep = shared_from_this();
     const int seq = m_seq;
     bool failed = false;
     try {
@@ -132,7 +126,7 @@ QCoro::Task<bool> AndroidMediaPlayer::command(QString name, QVariantMap entries)
 }
 
 QCoro::Task<std::optional<QVariantMap>> AndroidMediaPlayer::metrics() {
-    auto keep = self();
+    auto keep = shared_from_this();
     if (m_released) co_return std::nullopt;
     const int seq = m_seq;
     const int id = co_await waitNativeId();
@@ -144,7 +138,7 @@ QCoro::Task<std::optional<QVariantMap>> AndroidMediaPlayer::metrics() {
 }
 
 QCoro::Task<> AndroidMediaPlayer::screen(bool active) {
-    auto keep = self();
+    auto keep = shared_from_this();
     try {
         const int id = co_await waitNativeId();
         const QVariantMap args = argMap(QStringLiteral("id"), id, QStringLiteral("active"), active && !m_released);
@@ -154,7 +148,7 @@ QCoro::Task<> AndroidMediaPlayer::screen(bool active) {
 }
 
 QCoro::Task<> AndroidMediaPlayer::open(Media media, bool play) {
-    auto keep = self();
+    auto keep = shared_from_this();
     if (m_released) co_return;
     if (m_fallback) {
         co_await m_fallback->open(std::move(media), play);
@@ -164,13 +158,7 @@ QCoro::Task<> AndroidMediaPlayer::open(Media media, bool play) {
     m_opened = true;
     m_firstFrameSeen = false;
     m_httpStatus.reset();
-    PlayerState s;
-    s.volume = m_state.volume;
-    s.rate = m_state.rate;
-    s.playlist = singlePlaylist(media);
-    s.playing = play;
-    m_state = s;
-    m_stream->resetTo(m_state);
+    restartState(singlePlaylist(media), play);
     // The request's headers go with the address, as the television's open sends them.
     QVariantMap entries = argMap(QStringLiteral("url"), media.uri, QStringLiteral("headers"),
                                  media.extras.value(QStringLiteral("headers")).toMap(), QStringLiteral("startMs"),
@@ -183,7 +171,7 @@ QCoro::Task<> AndroidMediaPlayer::open(Media media, bool play) {
 }
 
 QCoro::Task<> AndroidMediaPlayer::stop() {
-    auto keep = self();
+    auto keep = shared_from_this();
     if (m_fallback) {
         co_await m_fallback->stop();
         co_return;
@@ -192,33 +180,29 @@ QCoro::Task<> AndroidMediaPlayer::stop() {
     m_opened = false;
     co_await command(QStringLiteral("stop"));
     if (m_released) co_return;
-    PlayerState s;
-    s.volume = m_state.volume;
-    s.rate = m_state.rate;
-    m_state = s;
-    m_stream->resetTo(m_state);
+    restartState();
 }
 
 QCoro::Task<> AndroidMediaPlayer::play() {
-    auto keep = self();
+    auto keep = shared_from_this();
     if (m_fallback) {
         co_await m_fallback->play();
         co_return;
     }
-    co_await command(QStringLiteral("play"));
+    co_await HostedPlayer::play();
 }
 
 QCoro::Task<> AndroidMediaPlayer::pause() {
-    auto keep = self();
+    auto keep = shared_from_this();
     if (m_fallback) {
         co_await m_fallback->pause();
         co_return;
     }
-    co_await command(QStringLiteral("pause"));
+    co_await HostedPlayer::pause();
 }
 
 QCoro::Task<> AndroidMediaPlayer::seek(qint64 positionMs) {
-    auto keep = self();
+    auto keep = shared_from_this();
     if (m_fallback) {
         co_await m_fallback->seek(positionMs);
         co_return;
@@ -228,69 +212,47 @@ QCoro::Task<> AndroidMediaPlayer::seek(qint64 positionMs) {
 }
 
 QCoro::Task<> AndroidMediaPlayer::setVolume(double volume) {
-    auto keep = self();
+    auto keep = shared_from_this();
     if (m_fallback) {
         co_await m_fallback->setVolume(volume);
         co_return;
     }
-    volume = qBound(0.0, volume, 100.0);
-    const QVariantMap entries = argMap(QStringLiteral("volume"), volume);
-    if (co_await command(QStringLiteral("volume"), entries)) {
-        m_state.volume = volume;
-        m_stream->pushVolume(volume);
-    }
+    // The native player is sent the volume already within 0..100.
+    co_await HostedPlayer::setVolume(qBound(0.0, volume, 100.0));
 }
 
 QCoro::Task<> AndroidMediaPlayer::setRate(double rate) {
-    auto keep = self();
+    auto keep = shared_from_this();
     if (m_fallback) {
         co_await m_fallback->setRate(rate);
         co_return;
     }
-    const QVariantMap entries = argMap(QStringLiteral("rate"), rate);
-    if (co_await command(QStringLiteral("rate"), entries)) m_state.rate = rate;
+    co_await HostedPlayer::setRate(rate);
+}
+
+template <typename T>
+QCoro::Task<> AndroidMediaPlayer::chooseTrack(QString name, T Track::*kind, QCoro::Task<> (Player::*toFallback)(T),
+                                              T track) {
+    auto keep = shared_from_this();
+    m_requested.*kind = track;
+    if (m_fallback) {
+        co_await ((*m_fallback).*toFallback)(std::move(track));
+        co_return;
+    }
+    const QVariantMap entries = argMap(QStringLiteral("track"), track.id);
+    if (co_await command(name, entries)) selectTrack(kind, std::move(track));
 }
 
 QCoro::Task<> AndroidMediaPlayer::setVideoTrack(VideoTrack track) {
-    auto keep = self();
-    m_requested.video = track;
-    if (m_fallback) {
-        co_await m_fallback->setVideoTrack(std::move(track));
-        co_return;
-    }
-    const QVariantMap entries = argMap(QStringLiteral("track"), track.id);
-    if (co_await command(QStringLiteral("videoTrack"), entries)) {
-        m_state.track.video = track;
-        m_stream->pushTrack(m_state.track);
-    }
+    return chooseTrack(QStringLiteral("videoTrack"), &Track::video, &Player::setVideoTrack, std::move(track));
 }
 
 QCoro::Task<> AndroidMediaPlayer::setAudioTrack(AudioTrack track) {
-    auto keep = self();
-    m_requested.audio = track;
-    if (m_fallback) {
-        co_await m_fallback->setAudioTrack(std::move(track));
-        co_return;
-    }
-    const QVariantMap entries = argMap(QStringLiteral("track"), track.id);
-    if (co_await command(QStringLiteral("audioTrack"), entries)) {
-        m_state.track.audio = track;
-        m_stream->pushTrack(m_state.track);
-    }
+    return chooseTrack(QStringLiteral("audioTrack"), &Track::audio, &Player::setAudioTrack, std::move(track));
 }
 
 QCoro::Task<> AndroidMediaPlayer::setSubtitleTrack(SubtitleTrack track) {
-    auto keep = self();
-    m_requested.subtitle = track;
-    if (m_fallback) {
-        co_await m_fallback->setSubtitleTrack(std::move(track));
-        co_return;
-    }
-    const QVariantMap entries = argMap(QStringLiteral("track"), track.id);
-    if (co_await command(QStringLiteral("subtitleTrack"), entries)) {
-        m_state.track.subtitle = track;
-        m_stream->pushTrack(m_state.track);
-    }
+    return chooseTrack(QStringLiteral("subtitleTrack"), &Track::subtitle, &Player::setSubtitleTrack, std::move(track));
 }
 
 void AndroidMediaPlayer::adoptFallback(std::shared_ptr<Player> player, VideoOutput *controller) {
@@ -325,21 +287,9 @@ void AndroidMediaPlayer::onEvent(const QVariantMap &event) {
     if (event.contains(QStringLiteral("seq")) && event.value(QStringLiteral("seq")).toInt() != m_seq) return;
     const QString type = event.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("state")) {
-        applyState(event);
+        applyState(event, pictureSizeOf(event, QStringLiteral("width")), pictureSizeOf(event, QStringLiteral("height")));
     } else if (type == QLatin1String("tracks")) {
-        Tracks t;
-        t.audio = {AudioTrack::autoTrack(), AudioTrack::noTrack()};
-        for (const auto &e : event.value(QStringLiteral("audio")).toList()) {
-            const auto m = e.toMap();
-            t.audio.append(AudioTrack{m.value("id").toString(), m.value("title").toString(), m.value("language").toString()});
-        }
-        t.subtitle = {SubtitleTrack::noTrack()};
-        for (const auto &e : event.value(QStringLiteral("subtitle")).toList()) {
-            const auto m = e.toMap();
-            t.subtitle.append(
-                SubtitleTrack{m.value("id").toString(), m.value("title").toString(), m.value("language").toString()});
-        }
-        t.video = {VideoTrack::autoTrack()};
+        Tracks t = tracksOf(event);
         for (const auto &e : event.value(QStringLiteral("video")).toList()) {
             const auto m = e.toMap();
             VideoTrack v{m.value("id").toString(), std::nullopt, std::nullopt};
@@ -347,29 +297,16 @@ void AndroidMediaPlayer::onEvent(const QVariantMap &event) {
             if (m.contains("bitrate")) v.bitrate = m.value("bitrate").toLongLong();
             t.video.append(v);
         }
-        m_state.tracks = t;
-        m_stream->pushTracks(t);
+        setTracks(t);
     } else if (type == QLatin1String("subtitle")) {
-        QStringList lines;
-        for (const auto &l : event.value(QStringLiteral("lines")).toList()) lines.append(l.toString());
-        m_state.subtitle = lines;
-        m_stream->pushSubtitle(lines);
+        applySubtitle(event);
     } else if (type == QLatin1String("complete")) {
-        m_state.completed = true;
-        m_state.playing = m_state.buffering = false;
-        m_stream->pushPlaying(false);
-        m_stream->pushBuffering(false);
-        m_stream->pushCompleted(true);
+        applyComplete();
     } else if (type == QLatin1String("error")) {
         bool ok = false;
         const int status = event.value(QStringLiteral("httpStatus")).toInt(&ok);
         if (ok && status > 0) m_httpStatus = status;
-        m_state.playing = m_state.buffering = false;
-        m_stream->pushPlaying(false);
-        m_stream->pushBuffering(false);
-        const QVariant message = event.value(QStringLiteral("message"));
-        m_stream->pushError(QStringLiteral("native:") +
-                            safeNativeMessage(message.isValid() ? message.toString() : QStringLiteral("playback_error")));
+        applyError(event, QStringLiteral("native:"));
     } else if (type == QLatin1String("firstFrame")) {
         if (!m_firstFrameSeen) {
             m_firstFrameSeen = true;
@@ -382,24 +319,6 @@ void AndroidMediaPlayer::onEvent(const QVariantMap &event) {
     } else if (type == QLatin1String("unsupportedVideo")) {
         emit unsupportedVideo(event.value(QStringLiteral("value"), true).toBool());
     }
-}
-
-void AndroidMediaPlayer::applyState(const QVariantMap &e) {
-    if (auto v = msOf(e.value(QStringLiteral("position")))) m_state.positionMs = *v;
-    if (auto v = msOf(e.value(QStringLiteral("duration")))) m_state.durationMs = *v;
-    if (e.contains(QStringLiteral("playing"))) m_state.playing = e.value(QStringLiteral("playing")).toBool();
-    if (e.contains(QStringLiteral("buffering"))) m_state.buffering = e.value(QStringLiteral("buffering")).toBool();
-    bool ok = false;
-    const double w = e.value(QStringLiteral("width")).toDouble(&ok);
-    if (ok) m_state.width = int(w);
-    const double h = e.value(QStringLiteral("height")).toDouble(&ok);
-    if (ok) m_state.height = int(h);
-    m_stream->pushPosition(m_state.positionMs);
-    m_stream->pushDuration(m_state.durationMs);
-    m_stream->pushPlaying(m_state.playing);
-    m_stream->pushBuffering(m_state.buffering);
-    m_stream->pushWidth(m_state.width);
-    m_stream->pushHeight(m_state.height);
 }
 
 QCoro::Task<> AndroidMediaPlayer::dispose() {

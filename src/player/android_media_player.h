@@ -15,7 +15,7 @@
 //   "firstFrame", "noPicture" {value}, "healing" {text}, "unsupportedVideo" {value}
 
 #include "player/method_channel.h"
-#include "player/platform_player.h"
+#include "player/hosted_player.h"
 
 #include "player/video_output.h"
 
@@ -25,7 +25,7 @@
 
 class Player;
 
-class AndroidMediaPlayer : public PlatformPlayer {
+class AndroidMediaPlayer : public HostedPlayer {
     Q_OBJECT
 public:
     // Asks the native side for a player ("create"; answers its id). Every call waits for the id.
@@ -49,7 +49,7 @@ public:
 
     // Sends a player command; false when it was dropped or failed. A failure that
     // still matters reaches the error stream as "native_<name>_error".
-    QCoro::Task<bool> command(QString name, QVariantMap entries = QVariantMap());
+    QCoro::Task<bool> command(QString name, QVariantMap entries = QVariantMap()) override;
     // Frame, size, rebuffer and stall counts; none after release or when overtaken.
     // A failed call fails.
     QCoro::Task<std::optional<QVariantMap>> metrics();
@@ -59,7 +59,6 @@ public:
     std::optional<int> nativeId() const { return m_nativeId; }
     std::optional<int> lastHttpStatus() const { return m_httpStatus; }
     int sequence() const { return m_seq; }
-    bool released() const { return m_released; }
 
     // Hands playback to a libmpv player and shows its video output.
     void adoptFallback(std::shared_ptr<Player> player, VideoOutput *controller);
@@ -87,11 +86,11 @@ private:
     QCoro::Task<> release();
     QCoro::Task<> disposeNative();
     void onEvent(const QVariantMap &event);
-    void applyState(const QVariantMap &event);
     void subscribeFallback();
-    std::shared_ptr<AndroidMediaPlayer> self() {
-        return std::static_pointer_cast<AndroidMediaPlayer>(shared_from_this());
-    }
+    // A track choice: remembered, then handed to the fallback player when there
+    // is one, else sent as `name` {track}; the selection takes it once that counts.
+    template <typename T>
+    QCoro::Task<> chooseTrack(QString name, T Track::*kind, QCoro::Task<> (Player::*toFallback)(T), T track);
 
     MethodChannel m_live{kLiveChannel};
     std::optional<int> m_nativeId;
@@ -100,7 +99,6 @@ private:
     bool m_subscribed = false;
     std::optional<int> m_httpStatus;
     int m_seq = 0;
-    bool m_released = false;
     bool m_sourcesClosed = false;
     // An open under way (awaited, at most briefly, on release).
     std::shared_ptr<Latch> m_step;
@@ -111,7 +109,3 @@ private:
     QPointer<VideoOutput> m_fallbackController;
     QList<QMetaObject::Connection> m_subs;
 };
-
-// The error text of a native message: the message when it is 1 to 100 letters,
-// digits, "_", ":", " " or "-", else "playback_error".
-QString safeNativeMessage(const QString &message);

@@ -288,19 +288,17 @@ QCoro::Task<> NativePlayer::stop() {
     co_await stopLocked();
 }
 
-QCoro::Task<> NativePlayer::play() {
+QCoro::Task<> NativePlayer::setLocked(QString name, QString value, std::function<void()> then) {
     auto keep = weak_from_this().lock();
     auto guard = co_await lockUsable();
-    const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("no"));
+    const int rc = co_await m_engine->setProperty(name, value);
     Q_UNUSED(rc);
+    if (then) then();
 }
 
-QCoro::Task<> NativePlayer::pause() {
-    auto keep = weak_from_this().lock();
-    auto guard = co_await lockUsable();
-    const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("yes"));
-    Q_UNUSED(rc);
-}
+QCoro::Task<> NativePlayer::play() { return setLocked(kPause, QStringLiteral("no"), nullptr); }
+
+QCoro::Task<> NativePlayer::pause() { return setLocked(kPause, QStringLiteral("yes"), nullptr); }
 
 QCoro::Task<> NativePlayer::seek(qint64 positionMs) {
     auto keep = weak_from_this().lock();
@@ -313,44 +311,27 @@ QCoro::Task<> NativePlayer::seek(qint64 positionMs) {
 }
 
 QCoro::Task<> NativePlayer::setVolume(double volume) {
-    auto keep = weak_from_this().lock();
-    auto guard = co_await lockUsable();
-    const int rc = co_await m_engine->setProperty(QStringLiteral("volume"), QString::number(volume));
-    Q_UNUSED(rc);
+    return setLocked(QStringLiteral("volume"), QString::number(volume), nullptr);
 }
 
 QCoro::Task<> NativePlayer::setRate(double rate) {
-    auto keep = weak_from_this().lock();
-    auto guard = co_await lockUsable();
-    const int rc = co_await m_engine->setProperty(QStringLiteral("speed"), QString::number(rate));
-    Q_UNUSED(rc);
+    return setLocked(QStringLiteral("speed"), QString::number(rate), nullptr);
 }
 
+// The selection changes once the engine has been told, still under the lock.
 QCoro::Task<> NativePlayer::setVideoTrack(VideoTrack track) {
-    auto keep = weak_from_this().lock();
-    auto guard = co_await lockUsable();
-    const int rc = co_await m_engine->setProperty(QStringLiteral("vid"), track.id);
-    Q_UNUSED(rc);
-    m_state.track.video = track;
-    m_stream->pushTrack(m_state.track);
+    const QString id = track.id;
+    return setLocked(QStringLiteral("vid"), id, [this, track] { selectTrack(&Track::video, track); });
 }
 
 QCoro::Task<> NativePlayer::setAudioTrack(AudioTrack track) {
-    auto keep = weak_from_this().lock();
-    auto guard = co_await lockUsable();
-    const int rc = co_await m_engine->setProperty(QStringLiteral("aid"), track.id);
-    Q_UNUSED(rc);
-    m_state.track.audio = track;
-    m_stream->pushTrack(m_state.track);
+    const QString id = track.id;
+    return setLocked(QStringLiteral("aid"), id, [this, track] { selectTrack(&Track::audio, track); });
 }
 
 QCoro::Task<> NativePlayer::setSubtitleTrack(SubtitleTrack track) {
-    auto keep = weak_from_this().lock();
-    auto guard = co_await lockUsable();
-    const int rc = co_await m_engine->setProperty(QStringLiteral("sid"), track.id);
-    Q_UNUSED(rc);
-    m_state.track.subtitle = track;
-    m_stream->pushTrack(m_state.track);
+    const QString id = track.id;
+    return setLocked(QStringLiteral("sid"), id, [this, track] { selectTrack(&Track::subtitle, track); });
 }
 
 QCoro::Task<> NativePlayer::dispose() {

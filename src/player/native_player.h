@@ -77,6 +77,8 @@ private:
     using PropertyHandler = void (*)(NativePlayer &self, const QVariant &value, bool has);
     static const std::vector<std::pair<QString, PropertyHandler>> &propertyTable();
     QCoro::Task<MpvLock::Guard> lockUsable();
+    // Sets one engine property under the lock; `then` (may be empty) runs before the lock is let go.
+    QCoro::Task<> setLocked(QString name, QString value, std::function<void()> then);
     void updateBuffering();
     void resetState();
     void setPlaying(bool v);

@@ -51,6 +51,12 @@ protected:
     // then `closed` and the base's dispose whatever `close` did; a failure of
     // `close` is given on after them.
     QCoro::Task<> disposeOnce(std::function<QCoro::Task<>()> close, std::function<void()> closed);
+    // A track choice that took: the selection of that kind becomes `track`.
+    template <typename T>
+    void selectTrack(T Track::*kind, T track) {
+        m_state.track.*kind = std::move(track);
+        m_stream->pushTrack(m_state.track);
+    }
 
     PlayerState m_state;
     std::unique_ptr<PlayerStream> m_stream;

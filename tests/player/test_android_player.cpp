@@ -2,6 +2,7 @@
 // numbers, dropped and reported failures, the release order, metrics, the
 // fallback player, native events, preloading, and which back end the facade picks.
 
+#include "support/started_task.h"
 #include "support/sync_wait.h"
 #include "platform/channel_registry.h"
 #include "platform/scripted_avplay.h"
@@ -15,23 +16,6 @@
 using Script = ScriptedHost::Script;
 
 namespace {
-struct Done {
-    bool done = false;
-    std::exception_ptr error;
-};
-std::shared_ptr<Done> start(QCoro::Task<> t) {
-    auto d = std::make_shared<Done>();
-    [](QCoro::Task<> t, std::shared_ptr<Done> d) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            d->error = std::current_exception();
-        }
-        d->done = true;
-    }(std::move(t), d);
-    return d;
-}
-
 // A back end that only records what it is asked (the fallback's stand-in).
 class RecordingBackEnd : public PlatformPlayer {
 public:

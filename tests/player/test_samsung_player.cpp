@@ -3,6 +3,7 @@
 // once-only errors and completion, fit, tracks, headers, the wake lock, the
 // capped close).
 
+#include "support/started_task.h"
 #include "support/sync_wait.h"
 #include "base/clock.h"
 #include "platform/scripted_avplay.h"
@@ -15,23 +16,6 @@
 #include <QtTest>
 
 namespace {
-struct Done {
-    bool done = false;
-    std::exception_ptr error;
-};
-std::shared_ptr<Done> start(QCoro::Task<> t) {
-    auto d = std::make_shared<Done>();
-    [](QCoro::Task<> t, std::shared_ptr<Done> d) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            d->error = std::current_exception();
-        }
-        d->done = true;
-    }(std::move(t), d);
-    return d;
-}
-
 // Records commands; fails or holds the ones it is told to.
 class ScriptedTransport : public SamsungTransport {
 public:

@@ -104,6 +104,24 @@ void writeCache(Fixture &fx) {
     openFully(first, fx, run);
 }
 
+// Writes the cache, then lets the wall clock run `ageMs` on: the cache root
+// for a new sync that finds a cache that old.
+QString agedCache(Fixture &fx, FakeClock &clock, qint64 ageMs) {
+    writeCache(fx);
+    clock.setWall(clock.nowMs() + ageMs);
+    return fx.dir.path();
+}
+
+// What a refresh that fails or gives up leaves as it was: the catalogue's
+// movies and the cache files.
+struct Untouched {
+    std::shared_ptr<Catalog> catalog;
+    QString folder;
+    VodList vod = catalog->vod();
+    QHash<QString, QByteArray> files = snapshot(folder);
+    bool still() const { return catalog->vod() == vod && snapshot(folder) == files; }
+};
+
 // The open's fetch of `action` answers late, in real time: the open returns without `part`.
 bool openWithALatePart(ListSync &sync, Fixture &fx, OpenRun &run, FakeClock &clock, const QString &action,
                        const QString &part) {
@@ -215,9 +233,7 @@ private slots:
         QFETCH(bool, stale);
         FakeClockGuard guard;
         Fixture fx;
-        writeCache(fx);
-        guard.clock.setWall(guard.clock.nowMs() + age);
-        ListSync sync(fx.dir.path());
+        ListSync sync(agedCache(fx, guard.clock, age));
         OpenRun run;
         QVERIFY(openToEnd(sync, fx, run));
         QCOMPARE(fx.requests(), 6);
@@ -251,9 +267,8 @@ private slots:
         }
         ListSync sync(fx.dir.path());
         OpenRun run;
-        auto task = runOpen(&sync, fx.client(), &run);
         // A miss: all six parts are fetched again.
-        QTRY_VERIFY_WITH_TIMEOUT(run.done && run.catalog->savedAt(), 20000);
+        QVERIFY(openFully(sync, fx, run));
         QCOMPARE(fx.requests(), 12);
         QCOMPARE(int(run.catalog->vod()->size()), 800);
         // The set is rewritten whole, whatever stood in a file's place.
@@ -266,8 +281,7 @@ private slots:
         ListSync sync(QString{});
         for (int i = 1; i <= 2; ++i) {
             OpenRun run;
-            auto task = runOpen(&sync, fx.client(), &run);
-            QTRY_VERIFY_WITH_TIMEOUT(run.done && run.catalog->savedAt(), 20000);
+            QVERIFY(openFully(sync, fx, run));
             QCOMPARE(fx.peer.count("get_live_streams"), i);
         }
         QVERIFY(QDir(fx.dir.path()).isEmpty());
@@ -571,9 +585,8 @@ private slots:
         ListSync sync(fx.dir.path());
         OpenRun run;
         auto catalog = openFully(sync, fx, run);
-        const auto files = snapshot(fx.folder());
+        const Untouched kept{catalog, fx.folder()};
         const auto live = catalog->live();
-        const auto vod = catalog->vod();
         const auto savedAt = catalog->savedAt();
 
         fx.peer.useCatalog(changedCatalog());
@@ -588,11 +601,10 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
         QVERIFY(!r.value);
+        QVERIFY(kept.still());
         QVERIFY(catalog->live() == live);
-        QVERIFY(catalog->vod() == vod);
         QCOMPARE(catalog->savedAt(), savedAt);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(snapshot(fx.folder()), files);
         // Parts are fetched one after another: nothing after the failed one.
         for (int i = int(kActions.indexOf(action)) + 1; i < kActions.size(); ++i)
             QCOMPARE(fx.peer.count(kActions[i]), 1);
@@ -601,9 +613,7 @@ private slots:
     void refreshReplacesAllSixAndClearsStale() {
         FakeClockGuard guard;
         Fixture fx;
-        writeCache(fx);
-        guard.clock.setWall(guard.clock.nowMs() + 2 * 3600000);
-        ListSync sync(fx.dir.path());
+        ListSync sync(agedCache(fx, guard.clock, 2 * 3600000));
         OpenRun run;
         QVERIFY(openToEnd(sync, fx, run));
         QVERIFY(sync.stale());
@@ -637,14 +647,11 @@ private slots:
     void staleRefreshGivesUpAtItsCap() {
         FakeClockGuard guard;
         Fixture fx;
-        writeCache(fx);
-        guard.clock.setWall(guard.clock.nowMs() + 2 * 3600000);
-        ListSync sync(fx.dir.path());
+        ListSync sync(agedCache(fx, guard.clock, 2 * 3600000));
         OpenRun run;
         QVERIFY(openToEnd(sync, fx, run));
         QVERIFY(sync.stale());
-        const auto files = snapshot(fx.folder());
-        const auto vod = run.catalog->vod();
+        const Untouched kept{run.catalog, fx.folder()};
 
         // As on the boot screen: the refresh races a 60 s cap, and its abandon
         // test answers true once the cap has passed.
@@ -674,8 +681,7 @@ private slots:
         guard.clock.advance(30000);
         QTRY_VERIFY(running.done);
         QVERIFY(!running.value);
-        QVERIFY(run.catalog->vod() == vod);
-        QCOMPARE(snapshot(fx.folder()), files);
+        QVERIFY(kept.still());
         QVERIFY(sync.stale());
     }
 
@@ -720,9 +726,7 @@ private slots:
         Fixture fx;
         ListSync sync(fx.dir.path());
         OpenRun run;
-        auto catalog = openFully(sync, fx, run);
-        const auto files = snapshot(fx.folder());
-        const auto vod = catalog->vod();
+        const Untouched kept{openFully(sync, fx, run), fx.folder()};
         fx.peer.useCatalog(changedCatalog());
         // The caller's cap passes while the last part is on its way.
         int seen = 0;
@@ -733,8 +737,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
         QVERIFY(!r.value);
         QCOMPARE(seen, 5);
-        QVERIFY(catalog->vod() == vod);
-        QCOMPARE(snapshot(fx.folder()), files);
+        QVERIFY(kept.still());
     }
 
     void retryAfterStopStartsAnew() {
