@@ -4,7 +4,10 @@
 #include "base/latch.h"
 #include "provider/related_titles.h"
 
+#include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <array>
@@ -68,7 +71,8 @@ std::map<QString, VodOrderedPtr> &cache() {
     return c;
 }
 
-// The sort keys of the entries: folded titles or dates.
+// The sort keys of one run of entries, by place in the run: folded titles
+// or dates.
 struct SortKeys {
     CatalogOrder order;
     // Every folded title, one after another, and where each one ends: one
@@ -96,39 +100,124 @@ struct SortKeys {
         const std::size_t from = i ? ends[i - 1] : 0;
         return QStringView(text.data() + from, qsizetype(ends[i] - from));
     }
-
-    // Strictly before, as orderCatalog orders.
-    bool less(std::size_t a, std::size_t b) const {
-        if (order == CatalogOrder::alphabetical) {
-            if (prefixes[a] != prefixes[b]) return prefixes[a] < prefixes[b];
-            return title(a) < title(b);
-        }
-        const qint64 da = dates[a], db = dates[b];
-        const bool ka = da > 0, kb = db > 0;
-        if (ka != kb) return ka;
-        if (!ka) return false;
-        return order == CatalogOrder::newest ? da > db : da < db;
-    }
 };
 
-std::shared_ptr<VodOrdered> recordOf(const VodOrderKey &key) {
+// Strictly before, as orderCatalog orders: entry a of `ka` against entry b of `kb`.
+bool sortsBefore(const SortKeys &ka, std::size_t a, const SortKeys &kb, std::size_t b) {
+    if (ka.order == CatalogOrder::alphabetical) {
+        if (ka.prefixes[a] != kb.prefixes[b]) return ka.prefixes[a] < kb.prefixes[b];
+        return ka.title(a) < kb.title(b);
+    }
+    const qint64 da = ka.dates[a], db = kb.dates[b];
+    const bool knownA = da > 0, knownB = db > 0;
+    if (knownA != knownB) return knownA;
+    if (!knownA) return false;
+    return ka.order == CatalogOrder::newest ? da > db : da < db;
+}
+
+// One stretch of the list made into entries with their keys and sorted on
+// its own. A run reads only the items' plain fields (never their lazily kept
+// match keys), so runs can be made on worker threads.
+struct OrderRun {
+    std::size_t from = 0;
+    std::vector<VodEntry> entries;
+    SortKeys keys;
+    std::vector<std::size_t> sorted;  // places in the run, in the order
+};
+using OrderRunPtr = std::shared_ptr<OrderRun>;
+
+OrderRunPtr orderRun(const VodOrderKey &key, std::size_t from, std::size_t to) {
+    auto run = std::make_shared<OrderRun>();
+    run->from = from;
+    run->entries.reserve(to - from);
+    if (const auto *m = moviesOf(key))
+        for (std::size_t i = from; i < to; ++i) run->entries.push_back(movieEntry((*m)[i]));
+    else if (const auto *s = seriesOf(key))
+        for (std::size_t i = from; i < to; ++i) run->entries.push_back(seriesEntry((*s)[i]));
+    SortKeys &keys = run->keys;
+    keys.order = key.order;
+    const std::size_t n = run->entries.size();
+    if (key.order == CatalogOrder::alphabetical) {
+        keys.text.reserve(n * 24);
+        keys.ends.reserve(n);
+        keys.prefixes.reserve(n);
+        for (const VodEntry &e : run->entries) keys.addTitle(foldText(e.title));
+    } else {
+        keys.dates.reserve(n);
+        for (const VodEntry &e : run->entries) keys.dates.push_back(e.added);
+    }
+    run->sorted.resize(n);
+    std::iota(run->sorted.begin(), run->sorted.end(), std::size_t(0));
+    std::stable_sort(run->sorted.begin(), run->sorted.end(),
+                     [&keys](std::size_t a, std::size_t b) { return sortsBefore(keys, a, keys, b); });
+    return run;
+}
+
+// The runs' entries in the order, as (run, place in the run). Runs are in
+// catalogue order and the left one wins ties, so equal keys keep the
+// catalogue order.
+using RunPlace = std::pair<std::uint32_t, std::uint32_t>;
+std::vector<RunPlace> mergeRuns(const std::vector<OrderRunPtr> &runs) {
+    std::vector<std::vector<RunPlace>> lists;
+    for (std::uint32_t r = 0; r < runs.size(); ++r) {
+        std::vector<RunPlace> l;
+        l.reserve(runs[r]->sorted.size());
+        for (std::size_t p : runs[r]->sorted) l.emplace_back(r, std::uint32_t(p));
+        lists.push_back(std::move(l));
+    }
+    const auto less = [&runs](const RunPlace &a, const RunPlace &b) {
+        return sortsBefore(runs[a.first]->keys, a.second, runs[b.first]->keys, b.second);
+    };
+    while (lists.size() > 1) {
+        std::vector<std::vector<RunPlace>> next;
+        for (std::size_t i = 0; i + 1 < lists.size(); i += 2) {
+            std::vector<RunPlace> out;
+            out.reserve(lists[i].size() + lists[i + 1].size());
+            std::merge(lists[i].begin(), lists[i].end(), lists[i + 1].begin(), lists[i + 1].end(),
+                       std::back_inserter(out), less);
+            next.push_back(std::move(out));
+        }
+        if (lists.size() % 2) next.push_back(std::move(lists.back()));
+        lists.swap(next);
+    }
+    return lists.empty() ? std::vector<RunPlace>() : std::move(lists.front());
+}
+
+// The record of the runs: their entries moved in (they keep their
+// addresses) and listed in the order; not yet grouped.
+std::shared_ptr<VodOrdered> recordOf(const VodOrderKey &key, const std::vector<OrderRunPtr> &runs) {
     auto r = std::make_shared<VodOrdered>();
     r->key = key;
+    const std::vector<RunPlace> order = mergeRuns(runs);
+    for (const OrderRunPtr &run : runs) r->blocks.push_back(std::move(run->entries));
+    r->allPtrs.reserve(order.size());
+    for (const auto &[run, place] : order) r->allPtrs.push_back(&r->blocks[run][place]);
     return r;
 }
 
-// Appends the entry at catalogue position `p` as the next in the order.
-void groupOne(VodOrdered &r, std::size_t p) {
-    const VodEntry &e = r.all[p];
-    if (!r.placeOf.contains(e.id)) r.placeOf.insert(e.id, qsizetype(r.allPtrs.size()));
-    r.allPtrs.push_back(&e);
-    r.byCategory[e.categoryId].push_back(&e);
+void groupByCategory(VodOrdered &r) {
+    for (const VodEntry *e : r.allPtrs) r.byCategory[e->categoryId].push_back(e);
 }
 
-void group(VodOrdered &r, const std::vector<std::size_t> &order) {
-    r.allPtrs.reserve(r.all.size());
-    r.placeOf.reserve(qsizetype(r.all.size()));
-    for (std::size_t p : order) groupOne(r, p);
+void placeIds(VodOrdered &r) {
+    r.placeOf.reserve(qsizetype(r.allPtrs.size()));
+    for (std::size_t i = 0; i < r.allPtrs.size(); ++i)
+        if (!r.placeOf.contains(r.allPtrs[i]->id)) r.placeOf.insert(r.allPtrs[i]->id, qsizetype(i));
+}
+
+// The pieces of one ordering, started on the thread pool (plain functions:
+// the GCC 12 rule in base/tasks.h).
+QFuture<OrderRunPtr> startRun(const VodOrderKey &key, std::size_t from, std::size_t to) {
+    return QtConcurrent::run([key, from, to] { return orderRun(key, from, to); });
+}
+QFuture<std::shared_ptr<VodOrdered>> startRecord(const VodOrderKey &key, std::vector<OrderRunPtr> runs) {
+    return QtConcurrent::run([key, runs = std::move(runs)] { return recordOf(key, runs); });
+}
+QFuture<void> startGrouping(std::shared_ptr<VodOrdered> r) {
+    return QtConcurrent::run([r] { groupByCategory(*r); });
+}
+QFuture<void> startPlacing(std::shared_ptr<VodOrdered> r) {
+    return QtConcurrent::run([r] { placeIds(*r); });
 }
 
 // Gives the loop a turn through a zero timer: a posted event would resume the
@@ -166,115 +255,38 @@ void storeVodOrdered(const QString &kind, VodOrderedPtr record) { cache()[kind] 
 void clearVodOrderedCache() { cache().clear(); }
 
 VodOrderedPtr orderVodNow(const VodOrderKey &key) {
-    std::vector<VodEntry> built;
-    if (const auto *m = moviesOf(key)) {
-        built.reserve(m->size());
-        for (const VodItem &i : *m) built.push_back(movieEntry(i));
-    } else if (const auto *s = seriesOf(key)) {
-        built.reserve(s->size());
-        for (const SeriesItem &i : *s) built.push_back(seriesEntry(i));
-    }
-    std::vector<std::size_t> pos(built.size());
-    std::iota(pos.begin(), pos.end(), std::size_t(0));
-    const std::vector<std::size_t> sorted = orderCatalog(
-        pos, key.order, [&](std::size_t i) { return built[i].added; }, [&](std::size_t i) { return built[i].title; });
-    auto r = recordOf(key);
-    r->all = std::move(built);
-    group(*r, sorted);
+    const std::vector<OrderRunPtr> runs{orderRun(key, 0, std::size_t(vodItemCount(key)))};
+    const std::shared_ptr<VodOrdered> r = recordOf(key, runs);
+    groupByCategory(*r);
+    placeIds(*r);
     return r;
 }
 
-QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()> goOn) {
-    // The caller is in the middle of a rebuild: the first slice gets a turn of its own.
-    co_await yieldSlice();
+QCoro::Task<VodOrderedPtr> orderVodInBackground(VodOrderKey key, std::function<bool()> goOn) {
+    // Runs of at least a few thousand items, at most one per thread of a few.
+    const std::size_t n = std::size_t(vodItemCount(key));
+    const std::size_t threads = std::size_t(std::clamp(QThread::idealThreadCount(), 1, kVodOrderThreads));
+    const std::size_t count = std::clamp<std::size_t>(n / 4096, 1, threads);
+    const std::size_t size = (n + count - 1) / std::max<std::size_t>(count, 1);
+    std::vector<QFuture<OrderRunPtr>> started;
+    for (std::size_t from = 0; from < n || started.empty(); from += size)
+        started.push_back(startRun(key, from, std::min(n, from + size)));
+    std::vector<OrderRunPtr> runs;
+    for (QFuture<OrderRunPtr> &f : started) {
+        OrderRunPtr run = co_await f;
+        runs.push_back(std::move(run));
+    }
     if (!goOn()) co_return VodOrderedPtr();
-    Stopwatch watch;
-    // Entries one by one, in catalogue order.
-    std::vector<VodEntry> built;
-    const auto *movies = moviesOf(key);
-    const auto *series = seriesOf(key);
-    const std::size_t n = movies ? movies->size() : series ? series->size() : 0;
-    built.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        built.push_back(movies ? movieEntry((*movies)[i]) : seriesEntry((*series)[i]));
-        if (watch.due()) {
-            co_await yieldSlice();
-            if (!goOn()) co_return VodOrderedPtr();
-            watch.restart();
-        }
-    }
-    co_await yieldSlice();
+    QFuture<std::shared_ptr<VodOrdered>> merging = startRecord(key, std::move(runs));
+    std::shared_ptr<VodOrdered> record = co_await merging;
     if (!goOn()) co_return VodOrderedPtr();
-    watch.restart();
-
-    // The keys, then a stable merge sort over positions: runs sorted whole,
-    // then merged pairwise, each step checking the watch.
-    SortKeys keys;
-    keys.order = key.order;
-    if (key.order == CatalogOrder::alphabetical) {
-        keys.text.reserve(n * 24);
-        keys.ends.reserve(n);
-        keys.prefixes.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            keys.addTitle(foldText(built[i].title));
-            if (watch.due()) {
-                co_await yieldSlice();
-                if (!goOn()) co_return VodOrderedPtr();
-                watch.restart();
-            }
-        }
-    } else {
-        keys.dates.reserve(n);
-        for (const VodEntry &e : built) keys.dates.push_back(e.added);
-    }
-    std::vector<std::size_t> pos(n), buffer(n);
-    std::iota(pos.begin(), pos.end(), std::size_t(0));
-    const SortKeys *k = &keys;
-    const auto less = [k](std::size_t a, std::size_t b) { return k->less(a, b); };
-    constexpr std::size_t kRun = 1024;
-    for (std::size_t at = 0; at < n; at += kRun) {
-        std::stable_sort(pos.begin() + qsizetype(at), pos.begin() + qsizetype(std::min(n, at + kRun)), less);
-        if (watch.due()) {
-            co_await yieldSlice();
-            if (!goOn()) co_return VodOrderedPtr();
-            watch.restart();
-        }
-    }
-    for (std::size_t width = kRun; width < n; width *= 2) {
-        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-            const std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
-            std::size_t i = lo, j = mid, out = lo;
-            while (i < mid || j < hi) {
-                // Equal keys: the left run first, so the catalogue order holds.
-                if (j >= hi || (i < mid && !keys.less(pos[j], pos[i]))) buffer[out++] = pos[i++];
-                else buffer[out++] = pos[j++];
-                if ((out & 1023) == 0 && watch.due()) {
-                    co_await yieldSlice();
-                    if (!goOn()) co_return VodOrderedPtr();
-                    watch.restart();
-                }
-            }
-        }
-        pos.swap(buffer);
-    }
-
-    // The entries stay where they were built; the order is a list of pointers.
-    auto r = recordOf(key);
-    r->all = std::move(built);
-    r->allPtrs.reserve(n);
-    r->placeOf.reserve(qsizetype(n));
-    for (std::size_t i = 0; i < n; ++i) {
-        groupOne(*r, pos[i]);
-        if ((i & 255) == 0 && watch.due()) {
-            co_await yieldSlice();
-            if (!goOn()) co_return VodOrderedPtr();
-            watch.restart();
-        }
-    }
-    // The caller stores and shows the result in a turn of its own.
-    co_await yieldSlice();
+    // The two lookups are independent: one thread each.
+    QFuture<void> grouping = startGrouping(record);
+    QFuture<void> placing = startPlacing(record);
+    co_await grouping;
+    co_await placing;
     if (!goOn()) co_return VodOrderedPtr();
-    co_return r;
+    co_return record;
 }
 
 QString vodFoldedPeople(const QString &cast, const QString &director) {

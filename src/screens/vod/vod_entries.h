@@ -3,8 +3,9 @@
 // chosen order and grouped by category. The ordered result is kept per kind in
 // one cache shared by every grid, keyed on the catalogue, the kind, the order
 // and the kind's item list (both compared by identity), so coming back to a
-// section does not sort again. Large lists are built and sorted in slices of
-// about 9 ms on the main loop.
+// section does not sort again. Large lists are built and sorted on a few
+// worker threads, which read only the items' plain fields; the main loop
+// only hands the work out and takes the record back.
 
 #include "provider/catalog.h"
 #include "provider/titles.h"
@@ -83,7 +84,9 @@ QString vodFoldedPeople(const QString &cast, const QString &director);
 
 struct VodOrdered {
     VodOrderKey key;
-    std::vector<VodEntry> all;  // in catalogue order: where the entries live
+    // Where the entries live, in catalogue order: one block per run of the
+    // ordering, so the runs never copy their entries into one.
+    std::vector<std::vector<VodEntry>> blocks;
     VodEntries allPtrs;         // every entry in the chosen order
     QHash<QString, VodEntries> byCategory;
     // Place in `allPtrs` of each id (its first entry), so that the recent and
@@ -99,15 +102,20 @@ VodOrderedPtr vodOrderedFor(const QString &kind);
 void storeVodOrdered(const QString &kind, VodOrderedPtr record);
 void clearVodOrderedCache();
 
-// Above this many items the entries are built in slices.
+// Above this many items the entries are ordered off the main loop, and the
+// search texts folded in slices.
 inline constexpr qsizetype kVodSliceAbove = 2000;
 inline constexpr qint64 kVodSliceNs = 9 * 1000000;
+// Worker threads one ordering uses at most.
+inline constexpr int kVodOrderThreads = 4;
 
 // Builds and sorts at once (any size).
 VodOrderedPtr orderVodNow(const VodOrderKey &key);
-// Builds and sorts in slices, yielding to the loop whenever a slice has run
-// 9 ms; `goOn` is asked after every yield and stops the work (none then).
-QCoro::Task<VodOrderedPtr> orderVodSliced(VodOrderKey key, std::function<bool()> goOn);
+// Builds, sorts and groups on worker threads; the main loop stays free and
+// is only resumed between the steps, where `goOn` is asked and stops the
+// work (none then). The key's list must not change meanwhile (it never does:
+// lists are immutable and the key holds it).
+QCoro::Task<VodOrderedPtr> orderVodInBackground(VodOrderKey key, std::function<bool()> goOn);
 
 // The record's search texts, at once or in slices like the ordering.
 std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record);

@@ -126,7 +126,7 @@ QCoro::Task<> VodScreenState::orderLater(VodOrderKey key) {
     std::function<bool()> goOn = [self, alive, key] {
         return self && *alive && self->m_ordering && *self->m_ordering == key;
     };
-    VodOrderedPtr record = co_await orderVodSliced(key, goOn);
+    VodOrderedPtr record = co_await orderVodInBackground(key, goOn);
     if (!record || !goOn()) co_return;
     storeVodOrdered(key.kind, record);
     m_ordering.reset();

@@ -1,5 +1,5 @@
 // The movie and series grids' state over a seeded session on the fake clock:
-// the shared ordering (at once up to 2000 titles, in slices above), the chips
+// the shared ordering (at once up to 2000 titles, on worker threads above), the chips
 // and the adult lock, each debounce overtaken by newer input, the person
 // search generation, the sort dialog, the failed part with its retry, the
 // column formula, the preview details and Back from the grid.
@@ -123,21 +123,21 @@ class TestVodScreen : public QObject {
 private slots:
     void init() { Strings::setLang(QStringLiteral("en")); }
 
-    void orderedAtOnceUpToTwoThousandThenInSlices_data() {
+    void orderedAtOnceUpToTwoThousandThenInTheBackground_data() {
         QTest::addColumn<int>("count");
-        QTest::addColumn<bool>("sliced");
+        QTest::addColumn<bool>("later");
         QTest::newRow("2000 at once") << 2000 << false;
-        QTest::newRow("2001 in slices") << 2001 << true;
+        QTest::newRow("2001 in the background") << 2001 << true;
     }
-    void orderedAtOnceUpToTwoThousandThenInSlices() {
+    void orderedAtOnceUpToTwoThousandThenInTheBackground() {
         QFETCH(int, count);
-        QFETCH(bool, sliced);
+        QFETCH(bool, later);
         Grid g;
         g.movies(manyMovies(count));
         QSignalSpy done(&g.state, &VodScreenState::orderingDone);
         g.open();
-        QCOMPARE(g.state.ordering(), sliced);
-        if (sliced) {
+        QCOMPARE(g.state.ordering(), later);
+        if (later) {
             // Loading shows "#recent" without fixing the choice; no chip takes the focus.
             QVERIFY(g.state.loading());
             QVERIFY(g.state.shown().empty());
@@ -160,38 +160,39 @@ private slots:
         }
     }
 
-    void slicedOrderingEqualsTheCatalogueOrder_data() {
+    void backgroundOrderingEqualsTheCatalogueOrder_data() {
         QTest::addColumn<int>("order");
         QTest::newRow("newest") << int(CatalogOrder::newest);
         QTest::newRow("oldest") << int(CatalogOrder::oldest);
         QTest::newRow("alphabetical") << int(CatalogOrder::alphabetical);
     }
-    void slicedOrderingEqualsTheCatalogueOrder() {
+    void backgroundOrderingEqualsTheCatalogueOrder() {
         QFETCH(int, order);
         const CatalogOrder o{CatalogOrder::Value(order)};
-        auto list = std::make_shared<const std::vector<VodItem>>(manyMovies(5000));
+        // Large enough for several runs, merged across their equal titles.
+        auto list = std::make_shared<const std::vector<VodItem>>(manyMovies(20000));
         Catalog catalog;
         catalog.set(CatalogPart::vod, VodList(list));
         const VodOrderKey key = vodOrderKey(catalog, "movie", o);
-        VodOrderedPtr sliced;
-        auto run = [&]() -> QCoro::Task<> { sliced = co_await orderVodSliced(key, [] { return true; }); };
+        VodOrderedPtr later;
+        auto run = [&]() -> QCoro::Task<> { later = co_await orderVodInBackground(key, [] { return true; }); };
         auto r = launch(run());
         QTRY_VERIFY(r.done());
-        QVERIFY(sliced);
+        QVERIFY(later);
         const VodOrderedPtr now = orderVodNow(key);
         const auto expected = orderCatalog(*list, o, [](const VodItem &m) { return m.added; },
                                            [](const VodItem &m) { return m.name; });
-        QCOMPARE(sliced->allPtrs.size(), expected.size());
+        QCOMPARE(later->allPtrs.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(sliced->allPtrs[i]->id, expected[i].streamId);
+            QCOMPARE(later->allPtrs[i]->id, expected[i].streamId);
             QCOMPARE(now->allPtrs[i]->id, expected[i].streamId);
         }
         // Grouped by category in the same order.
-        QCOMPARE(sliced->byCategory.value("2").size(), now->byCategory.value("2").size());
-        QCOMPARE(sliced->byCategory.value("2").front()->id, now->byCategory.value("2").front()->id);
+        QCOMPARE(later->byCategory.value("2").size(), now->byCategory.value("2").size());
+        QCOMPARE(later->byCategory.value("2").front()->id, now->byCategory.value("2").front()->id);
     }
 
-    void orderChangedWhileSlicingBuildsTheNewOrder() {
+    void orderChangedWhileOrderingBuildsTheNewOrder() {
         Grid g;
         g.movies(manyMovies(3000));
         g.open();
