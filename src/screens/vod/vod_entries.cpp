@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -71,153 +73,212 @@ std::map<QString, VodOrderedPtr> &cache() {
     return c;
 }
 
-// The sort keys of one run of entries, by place in the run: folded titles
-// or dates.
-struct SortKeys {
-    CatalogOrder order;
-    // Every folded title, one after another, and where each one ends: one
-    // block instead of a text per title, whose freeing at the end (all at
-    // once, in malloc's deferred merging of small blocks) stalled the loop.
+// The folded titles of one run, one after another, and where each one ends:
+// one block instead of a text per title, whose freeing at the end (all at
+// once, in malloc's deferred merging of small blocks) stalled the loop.
+struct TitleTexts {
     std::vector<char16_t> text;
     std::vector<std::size_t> ends;
-    // The first 8 code units of each title, packed so that comparing two
-    // prefixes orders as comparing the titles does; only equal prefixes
-    // read the titles themselves.
-    std::vector<std::array<quint64, 2>> prefixes;
-    std::vector<qint64> dates;
 
-    void addTitle(const QString &folded) {
-        std::array<quint64, 2> p{0, 0};
-        for (qsizetype k = 0; k < 8; ++k) {
-            const quint64 u = k < folded.size() ? folded.at(k).unicode() : 0;
-            p[size_t(k / 4)] |= u << (16 * (3 - k % 4));
-        }
-        prefixes.push_back(p);
+    void add(const QString &folded) {
         text.insert(text.end(), folded.utf16(), folded.utf16() + folded.size());
         ends.push_back(text.size());
     }
-    QStringView title(std::size_t i) const {
+    QStringView at(std::size_t i) const {
         const std::size_t from = i ? ends[i - 1] : 0;
         return QStringView(text.data() + from, qsizetype(ends[i] - from));
     }
 };
 
-// Strictly before, as orderCatalog orders: entry a of `ka` against entry b of `kb`.
-bool sortsBefore(const SortKeys &ka, std::size_t a, const SortKeys &kb, std::size_t b) {
-    if (ka.order == CatalogOrder::alphabetical) {
-        if (ka.prefixes[a] != kb.prefixes[b]) return ka.prefixes[a] < kb.prefixes[b];
-        return ka.title(a) < kb.title(b);
-    }
-    const qint64 da = ka.dates[a], db = kb.dates[b];
-    const bool knownA = da > 0, knownB = db > 0;
-    if (knownA != knownB) return knownA;
-    if (!knownA) return false;
-    return ka.order == CatalogOrder::newest ? da > db : da < db;
+// The sort key of one entry, compared as a whole: (high, low) hold the
+// first 8 code units of the folded title, packed so that comparing them
+// orders as comparing the titles does, or the date made to sort ascending
+// (unknown dates all alike and last); then the place in the catalogue, so
+// equal keys keep the catalogue order.
+struct SortKey {
+    quint64 high = 0;
+    quint64 low = 0;
+    std::uint32_t run = 0;
+    std::uint32_t place = 0;  // in the run
+};
+
+SortKey titleKeyOf(const QString &folded, std::uint32_t run, std::uint32_t place) {
+    SortKey k{0, 0, run, place};
+    for (qsizetype i = 0; i < 8 && i < folded.size(); ++i)
+        (i < 4 ? k.high : k.low) |= quint64(folded.at(i).unicode()) << (16 * (3 - i % 4));
+    return k;
 }
+
+SortKey dateKeyOf(CatalogOrder order, qint64 added, std::uint32_t run, std::uint32_t place) {
+    constexpr quint64 unknown = std::numeric_limits<quint64>::max();
+    const quint64 d = added <= 0 ? unknown
+                      : order == CatalogOrder::newest
+                          ? quint64(std::numeric_limits<qint64>::max() - added)
+                          : quint64(added);
+    return SortKey{d, 0, run, place};
+}
+
+struct OrderRun;
+using OrderRunPtr = std::shared_ptr<OrderRun>;
+
+// Strictly before, as orderCatalog orders; `runs` gives the folded titles
+// for prefixes that are alike.
+struct KeyLess {
+    bool titles = false;
+    const std::vector<OrderRunPtr> *runs = nullptr;
+    bool operator()(const SortKey &a, const SortKey &b) const;
+};
 
 // One stretch of the list made into entries with their keys and sorted on
 // its own. A run reads only the items' plain fields (never their lazily kept
-// match keys), so runs can be made on worker threads.
+// match keys), so runs are made on worker threads.
 struct OrderRun {
-    std::size_t from = 0;
     std::vector<VodEntry> entries;
-    SortKeys keys;
-    std::vector<std::size_t> sorted;  // places in the run, in the order
+    TitleTexts titles;
+    std::vector<SortKey> sorted;
+    std::vector<std::size_t> idHashes;  // qHash of each entry's id
+    std::vector<int> categoryOf;        // index in `categories`
+    std::vector<QString> categories;    // in the order first met
 };
-using OrderRunPtr = std::shared_ptr<OrderRun>;
 
-OrderRunPtr orderRun(const VodOrderKey &key, std::size_t from, std::size_t to) {
-    auto run = std::make_shared<OrderRun>();
-    run->from = from;
-    run->entries.reserve(to - from);
-    if (const auto *m = moviesOf(key))
-        for (std::size_t i = from; i < to; ++i) run->entries.push_back(movieEntry((*m)[i]));
-    else if (const auto *s = seriesOf(key))
-        for (std::size_t i = from; i < to; ++i) run->entries.push_back(seriesEntry((*s)[i]));
-    SortKeys &keys = run->keys;
-    keys.order = key.order;
-    const std::size_t n = run->entries.size();
-    if (key.order == CatalogOrder::alphabetical) {
-        keys.text.reserve(n * 24);
-        keys.ends.reserve(n);
-        keys.prefixes.reserve(n);
-        for (const VodEntry &e : run->entries) keys.addTitle(foldText(e.title));
-    } else {
-        keys.dates.reserve(n);
-        for (const VodEntry &e : run->entries) keys.dates.push_back(e.added);
+bool KeyLess::operator()(const SortKey &a, const SortKey &b) const {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (titles) {
+        const QStringView ta = (*runs)[a.run]->titles.at(a.place), tb = (*runs)[b.run]->titles.at(b.place);
+        if (ta != tb) return ta < tb;
     }
-    run->sorted.resize(n);
-    std::iota(run->sorted.begin(), run->sorted.end(), std::size_t(0));
-    std::stable_sort(run->sorted.begin(), run->sorted.end(),
-                     [&keys](std::size_t a, std::size_t b) { return sortsBefore(keys, a, keys, b); });
-    return run;
+    return a.run != b.run ? a.run < b.run : a.place < b.place;
 }
 
-// The runs' entries in the order, as (run, place in the run). Runs are in
-// catalogue order and the left one wins ties, so equal keys keep the
-// catalogue order.
-using RunPlace = std::pair<std::uint32_t, std::uint32_t>;
-std::vector<RunPlace> mergeRuns(const std::vector<OrderRunPtr> &runs) {
-    std::vector<std::vector<RunPlace>> lists;
-    for (std::uint32_t r = 0; r < runs.size(); ++r) {
-        std::vector<RunPlace> l;
-        l.reserve(runs[r]->sorted.size());
-        for (std::size_t p : runs[r]->sorted) l.emplace_back(r, std::uint32_t(p));
-        lists.push_back(std::move(l));
+template <typename Item, typename MakeEntry>
+void buildRun(OrderRun &run, const std::vector<Item> &items, std::size_t from, std::size_t to, MakeEntry make) {
+    run.entries.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) run.entries.push_back(make(items[i]));
+}
+
+// `runs` holds this run at `index` (its keys are read while sorting).
+void orderRun(const VodOrderKey &key, const std::vector<OrderRunPtr> &runs, std::uint32_t index, std::size_t from,
+              std::size_t to) {
+    OrderRun &run = *runs[index];
+    if (const auto *m = moviesOf(key)) buildRun(run, *m, from, to, movieEntry);
+    else if (const auto *s = seriesOf(key)) buildRun(run, *s, from, to, seriesEntry);
+    const std::size_t n = run.entries.size();
+    const bool titles = key.order == CatalogOrder::alphabetical;
+    run.sorted.reserve(n);
+    run.idHashes.reserve(n);
+    run.categoryOf.reserve(n);
+    if (titles) {
+        run.titles.text.reserve(n * 24);
+        run.titles.ends.reserve(n);
     }
-    const auto less = [&runs](const RunPlace &a, const RunPlace &b) {
-        return sortsBefore(runs[a.first]->keys, a.second, runs[b.first]->keys, b.second);
-    };
+    QHash<QString, int> categoryIndex;
+    for (std::uint32_t p = 0; p < n; ++p) {
+        const VodEntry &e = run.entries[p];
+        if (titles) {
+            const QString folded = foldText(e.title);
+            run.sorted.push_back(titleKeyOf(folded, index, p));
+            run.titles.add(folded);
+        } else {
+            run.sorted.push_back(dateKeyOf(key.order, e.added, index, p));
+        }
+        run.idHashes.push_back(qHash(e.id));
+        auto cat = categoryIndex.constFind(e.categoryId);
+        if (cat == categoryIndex.cend()) {
+            cat = categoryIndex.insert(e.categoryId, int(run.categories.size()));
+            run.categories.push_back(e.categoryId);
+        }
+        run.categoryOf.push_back(*cat);
+    }
+    std::sort(run.sorted.begin(), run.sorted.end(), KeyLess{titles, &runs});
+}
+
+// Every run's keys in one order; the keys tell each entry apart, so the
+// merge needs no tie rule of its own.
+std::vector<SortKey> mergeRuns(const std::vector<OrderRunPtr> &runs, KeyLess less) {
+    std::vector<std::vector<SortKey>> lists;
+    for (const OrderRunPtr &run : runs) lists.push_back(std::move(run->sorted));
     while (lists.size() > 1) {
-        std::vector<std::vector<RunPlace>> next;
+        std::vector<std::vector<SortKey>> next;
         for (std::size_t i = 0; i + 1 < lists.size(); i += 2) {
-            std::vector<RunPlace> out;
-            out.reserve(lists[i].size() + lists[i + 1].size());
-            std::merge(lists[i].begin(), lists[i].end(), lists[i + 1].begin(), lists[i + 1].end(),
-                       std::back_inserter(out), less);
+            std::vector<SortKey> out(lists[i].size() + lists[i + 1].size());
+            std::merge(lists[i].begin(), lists[i].end(), lists[i + 1].begin(), lists[i + 1].end(), out.begin(),
+                       less);
             next.push_back(std::move(out));
         }
         if (lists.size() % 2) next.push_back(std::move(lists.back()));
         lists.swap(next);
     }
-    return lists.empty() ? std::vector<RunPlace>() : std::move(lists.front());
+    return lists.empty() ? std::vector<SortKey>() : std::move(lists.front());
 }
 
-// The record of the runs: their entries moved in (they keep their
-// addresses) and listed in the order; not yet grouped.
+// The record of the sorted runs: their entries moved in (they keep their
+// addresses), listed in the order, grouped and placed.
 std::shared_ptr<VodOrdered> recordOf(const VodOrderKey &key, const std::vector<OrderRunPtr> &runs) {
     auto r = std::make_shared<VodOrdered>();
     r->key = key;
-    const std::vector<RunPlace> order = mergeRuns(runs);
+    const std::vector<SortKey> order = mergeRuns(runs, KeyLess{key.order == CatalogOrder::alphabetical, &runs});
     for (const OrderRunPtr &run : runs) r->blocks.push_back(std::move(run->entries));
+
+    // Each run's categories as places in one list of every category.
+    QHash<QString, int> categoryIndex;
+    std::vector<QString> categories;
+    std::vector<std::vector<int>> categoryOfRun;
+    for (const OrderRunPtr &run : runs) {
+        std::vector<int> global;
+        for (const QString &id : run->categories) {
+            auto at = categoryIndex.constFind(id);
+            if (at == categoryIndex.cend()) {
+                at = categoryIndex.insert(id, int(categories.size()));
+                categories.push_back(id);
+            }
+            global.push_back(*at);
+        }
+        categoryOfRun.push_back(std::move(global));
+    }
+
+    std::vector<VodEntries> byCategory(categories.size());
+    std::vector<std::size_t> hashes;
     r->allPtrs.reserve(order.size());
-    for (const auto &[run, place] : order) r->allPtrs.push_back(&r->blocks[run][place]);
+    hashes.reserve(order.size());
+    for (const SortKey &k : order) {
+        const VodEntry *e = &r->blocks[k.run][k.place];
+        r->allPtrs.push_back(e);
+        hashes.push_back(runs[k.run]->idHashes[k.place]);
+        byCategory[size_t(categoryOfRun[k.run][size_t(runs[k.run]->categoryOf[k.place])])].push_back(e);
+    }
+    r->byCategory.reserve(qsizetype(categories.size()));
+    for (std::size_t c = 0; c < categories.size(); ++c) r->byCategory.insert(categories[c], std::move(byCategory[c]));
+    r->places = VodPlaces(hashes);
     return r;
 }
 
-void groupByCategory(VodOrdered &r) {
-    for (const VodEntry *e : r.allPtrs) r.byCategory[e->categoryId].push_back(e);
+// The runs of one ordering over [0, n), at most one per thread of a few and
+// each of at least a few thousand items.
+std::vector<std::pair<std::size_t, std::size_t>> runRanges(std::size_t n, std::size_t threads) {
+    const std::size_t count = std::clamp<std::size_t>(n / 4096, 1, std::max<std::size_t>(threads, 1));
+    const std::size_t size = (n + count - 1) / count;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t from = 0; out.empty() || from < n; from += std::max<std::size_t>(size, 1))
+        out.emplace_back(from, std::min(n, from + size));
+    return out;
 }
 
-void placeIds(VodOrdered &r) {
-    r.placeOf.reserve(qsizetype(r.allPtrs.size()));
-    for (std::size_t i = 0; i < r.allPtrs.size(); ++i)
-        if (!r.placeOf.contains(r.allPtrs[i]->id)) r.placeOf.insert(r.allPtrs[i]->id, qsizetype(i));
+std::vector<OrderRunPtr> emptyRuns(std::size_t count) {
+    std::vector<OrderRunPtr> runs;
+    for (std::size_t i = 0; i < count; ++i) runs.push_back(std::make_shared<OrderRun>());
+    return runs;
 }
 
-// The pieces of one ordering, started on the thread pool (plain functions:
-// the GCC 12 rule in base/tasks.h).
-QFuture<OrderRunPtr> startRun(const VodOrderKey &key, std::size_t from, std::size_t to) {
-    return QtConcurrent::run([key, from, to] { return orderRun(key, from, to); });
+// The steps of one ordering, started on the thread pool (plain functions:
+// the GCC 12 rule in base/tasks.h). Each run writes only its own OrderRun.
+QFuture<void> startRun(const VodOrderKey &key, std::shared_ptr<const std::vector<OrderRunPtr>> runs,
+                       std::uint32_t index, std::size_t from, std::size_t to) {
+    return QtConcurrent::run([key, runs, index, from, to] { orderRun(key, *runs, index, from, to); });
 }
-QFuture<std::shared_ptr<VodOrdered>> startRecord(const VodOrderKey &key, std::vector<OrderRunPtr> runs) {
-    return QtConcurrent::run([key, runs = std::move(runs)] { return recordOf(key, runs); });
-}
-QFuture<void> startGrouping(std::shared_ptr<VodOrdered> r) {
-    return QtConcurrent::run([r] { groupByCategory(*r); });
-}
-QFuture<void> startPlacing(std::shared_ptr<VodOrdered> r) {
-    return QtConcurrent::run([r] { placeIds(*r); });
+QFuture<std::shared_ptr<VodOrdered>> startRecord(const VodOrderKey &key,
+                                                 std::shared_ptr<const std::vector<OrderRunPtr>> runs) {
+    return QtConcurrent::run([key, runs] { return recordOf(key, *runs); });
 }
 
 // Gives the loop a turn through a zero timer: a posted event would resume the
@@ -255,38 +316,47 @@ void storeVodOrdered(const QString &kind, VodOrderedPtr record) { cache()[kind] 
 void clearVodOrderedCache() { cache().clear(); }
 
 VodOrderedPtr orderVodNow(const VodOrderKey &key) {
-    const std::vector<OrderRunPtr> runs{orderRun(key, 0, std::size_t(vodItemCount(key)))};
-    const std::shared_ptr<VodOrdered> r = recordOf(key, runs);
-    groupByCategory(*r);
-    placeIds(*r);
-    return r;
+    const std::vector<OrderRunPtr> runs = emptyRuns(1);
+    orderRun(key, runs, 0, 0, std::size_t(vodItemCount(key)));
+    return recordOf(key, runs);
 }
 
 QCoro::Task<VodOrderedPtr> orderVodInBackground(VodOrderKey key, std::function<bool()> goOn) {
-    // Runs of at least a few thousand items, at most one per thread of a few.
-    const std::size_t n = std::size_t(vodItemCount(key));
-    const std::size_t threads = std::size_t(std::clamp(QThread::idealThreadCount(), 1, kVodOrderThreads));
-    const std::size_t count = std::clamp<std::size_t>(n / 4096, 1, threads);
-    const std::size_t size = (n + count - 1) / std::max<std::size_t>(count, 1);
-    std::vector<QFuture<OrderRunPtr>> started;
-    for (std::size_t from = 0; from < n || started.empty(); from += size)
-        started.push_back(startRun(key, from, std::min(n, from + size)));
-    std::vector<OrderRunPtr> runs;
-    for (QFuture<OrderRunPtr> &f : started) {
-        OrderRunPtr run = co_await f;
-        runs.push_back(std::move(run));
-    }
+    const auto ranges = runRanges(std::size_t(vodItemCount(key)),
+                                  std::size_t(std::clamp(QThread::idealThreadCount(), 1, kVodOrderThreads)));
+    const auto runs = std::make_shared<const std::vector<OrderRunPtr>>(emptyRuns(ranges.size()));
+    std::vector<QFuture<void>> started;
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        started.push_back(startRun(key, runs, std::uint32_t(i), ranges[i].first, ranges[i].second));
+    for (QFuture<void> &f : started) co_await f;
     if (!goOn()) co_return VodOrderedPtr();
-    QFuture<std::shared_ptr<VodOrdered>> merging = startRecord(key, std::move(runs));
+    QFuture<std::shared_ptr<VodOrdered>> merging = startRecord(key, runs);
     std::shared_ptr<VodOrdered> record = co_await merging;
     if (!goOn()) co_return VodOrderedPtr();
-    // The two lookups are independent: one thread each.
-    QFuture<void> grouping = startGrouping(record);
-    QFuture<void> placing = startPlacing(record);
-    co_await grouping;
-    co_await placing;
-    if (!goOn()) co_return VodOrderedPtr();
     co_return record;
+}
+
+VodPlaces::VodPlaces(const std::vector<std::size_t> &hashes) {
+    std::size_t size = 16;
+    while (size < 2 * hashes.size()) size *= 2;
+    m_slots.assign(size, 0);
+    const std::size_t mask = size - 1;
+    // In the order of places, so a probe meets the first entry of an id first.
+    for (std::size_t place = 0; place < hashes.size(); ++place) {
+        std::size_t at = hashes[place] & mask;
+        while (m_slots[at]) at = (at + 1) & mask;
+        m_slots[at] = std::uint32_t(place + 1);
+    }
+}
+
+std::optional<qsizetype> VodPlaces::find(const QString &id, const VodEntries &all) const {
+    if (m_slots.empty()) return std::nullopt;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = qHash(id) & mask; m_slots[at]; at = (at + 1) & mask) {
+        const std::size_t place = m_slots[at] - 1;
+        if (all[place]->id == id) return qsizetype(place);
+    }
+    return std::nullopt;
 }
 
 QString vodFoldedPeople(const QString &cast, const QString &director) {

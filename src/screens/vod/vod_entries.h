@@ -16,7 +16,9 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One poster of a grid, from a movie or a series.
@@ -82,6 +84,21 @@ struct VodTextQuery {
 };
 QString vodFoldedPeople(const QString &cast, const QString &director);
 
+// Place in an ordered list of each id (its first entry), so that the recent
+// and favourite chips look titles up instead of walking every entry: places
+// by the id's hash in one open-addressed table, which is far quicker to fill
+// than a hash of texts.
+class VodPlaces {
+public:
+    VodPlaces() = default;
+    // `hashes`: qHash of the id of each entry, in the list's order.
+    explicit VodPlaces(const std::vector<std::size_t> &hashes);
+    std::optional<qsizetype> find(const QString &id, const VodEntries &all) const;
+
+private:
+    std::vector<std::uint32_t> m_slots;  // place + 1; 0 is free
+};
+
 struct VodOrdered {
     VodOrderKey key;
     // Where the entries live, in catalogue order: one block per run of the
@@ -89,9 +106,7 @@ struct VodOrdered {
     std::vector<std::vector<VodEntry>> blocks;
     VodEntries allPtrs;         // every entry in the chosen order
     QHash<QString, VodEntries> byCategory;
-    // Place in `allPtrs` of each id (its first entry), so that the recent and
-    // favourite chips look titles up instead of walking every entry.
-    QHash<QString, qsizetype> placeOf;
+    VodPlaces places;
     // Made on the first search (main loop only).
     mutable std::shared_ptr<const VodSearchTexts> searchTexts;
 };

@@ -183,8 +183,8 @@ VodEntries VodScreenState::recentOf(const QSet<QString> &blocked) const {
     if (memo.record == m_record.get() && memo.ids == ids && memo.blocked == blockedText) return memo.result;
     VodEntries out;
     for (const QString &id : ids) {
-        const auto at = m_record->placeOf.constFind(id);
-        if (at == m_record->placeOf.cend()) continue;
+        const auto at = m_record->places.find(id, m_record->allPtrs);
+        if (!at) continue;
         const VodEntry *e = m_record->allPtrs[size_t(*at)];
         if (blocked.contains(e->categoryId)) continue;
         if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
@@ -204,8 +204,7 @@ VodEntries VodScreenState::itemsOf(const QString &key, const QSet<QString> &bloc
         // In the order of all entries.
         std::vector<qsizetype> places;
         for (const QString &id : favs) {
-            const auto at = m_record->placeOf.constFind(id);
-            if (at != m_record->placeOf.cend()) places.push_back(*at);
+            if (const auto at = m_record->places.find(id, m_record->allPtrs)) places.push_back(*at);
         }
         std::sort(places.begin(), places.end());
         places.erase(std::unique(places.begin(), places.end()), places.end());
