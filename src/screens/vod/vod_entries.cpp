@@ -80,7 +80,7 @@ struct TitleTexts {
     std::vector<char16_t> text;
     std::vector<std::size_t> ends;
 
-    void add(const QString &folded) {
+    void add(QStringView folded) {
         text.insert(text.end(), folded.utf16(), folded.utf16() + folded.size());
         ends.push_back(text.size());
     }
@@ -90,32 +90,40 @@ struct TitleTexts {
     }
 };
 
-// The sort key of one entry, compared as a whole: (high, low) hold the
-// first 8 code units of the folded title, packed so that comparing them
-// orders as comparing the titles does, or the date made to sort ascending
-// (unknown dates all alike and last); then the place in the catalogue, so
-// equal keys keep the catalogue order.
+// The sort key of one entry, compared as a whole: `words` hold the first 16
+// code units of the folded title, packed so that comparing them orders as
+// comparing the titles does (with the length, most titles never need their
+// text read), or the date made to sort ascending (unknown dates all alike
+// and last); then the place in the catalogue, so equal keys keep the
+// catalogue order.
 struct SortKey {
-    quint64 high = 0;
-    quint64 low = 0;
+    static constexpr qsizetype kPacked = 16;
+    std::array<quint64, 4> words{};
+    std::uint32_t length = 0;
     std::uint32_t run = 0;
     std::uint32_t place = 0;  // in the run
+    std::uint32_t text = 0;   // where its folded title sits in the run's titles
 };
 
 SortKey titleKeyOf(const QString &folded, std::uint32_t run, std::uint32_t place) {
-    SortKey k{0, 0, run, place};
-    for (qsizetype i = 0; i < 8 && i < folded.size(); ++i)
-        (i < 4 ? k.high : k.low) |= quint64(folded.at(i).unicode()) << (16 * (3 - i % 4));
+    SortKey k;
+    k.length = std::uint32_t(folded.size());
+    k.run = run;
+    k.place = k.text = place;
+    for (qsizetype i = 0; i < SortKey::kPacked && i < folded.size(); ++i)
+        k.words[size_t(i / 4)] |= quint64(folded.at(i).unicode()) << (16 * (3 - i % 4));
     return k;
 }
 
 SortKey dateKeyOf(CatalogOrder order, qint64 added, std::uint32_t run, std::uint32_t place) {
     constexpr quint64 unknown = std::numeric_limits<quint64>::max();
-    const quint64 d = added <= 0 ? unknown
-                      : order == CatalogOrder::newest
-                          ? quint64(std::numeric_limits<qint64>::max() - added)
-                          : quint64(added);
-    return SortKey{d, 0, run, place};
+    SortKey k;
+    k.words[0] = added <= 0 ? unknown
+                 : order == CatalogOrder::newest ? quint64(std::numeric_limits<qint64>::max() - added)
+                                                 : quint64(added);
+    k.run = run;
+    k.place = place;
+    return k;
 }
 
 struct OrderRun;
@@ -142,11 +150,16 @@ struct OrderRun {
 };
 
 bool KeyLess::operator()(const SortKey &a, const SortKey &b) const {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
+    if (a.words != b.words) return a.words < b.words;
     if (titles) {
-        const QStringView ta = (*runs)[a.run]->titles.at(a.place), tb = (*runs)[b.run]->titles.at(b.place);
-        if (ta != tb) return ta < tb;
+        // Alike so far: a title within the packed part is the shorter one, or
+        // the same; two longer ones differ further on, if at all.
+        if (a.length > SortKey::kPacked && b.length > SortKey::kPacked) {
+            const QStringView ta = (*runs)[a.run]->titles.at(a.text), tb = (*runs)[b.run]->titles.at(b.text);
+            if (ta != tb) return ta < tb;
+        } else if (a.length != b.length) {
+            return a.length < b.length;
+        }
     }
     return a.run != b.run ? a.run < b.run : a.place < b.place;
 }
@@ -191,6 +204,19 @@ void orderRun(const VodOrderKey &key, const std::vector<OrderRunPtr> &runs, std:
         run.categoryOf.push_back(*cat);
     }
     std::sort(run.sorted.begin(), run.sorted.end(), KeyLess{titles, &runs});
+    if (titles) {
+        // The titles laid out again in the order, so that the merge reads
+        // each run's texts front to back instead of all over.
+        TitleTexts laid;
+        laid.text.reserve(run.titles.text.size());
+        laid.ends.reserve(n);
+        for (std::uint32_t r = 0; r < n; ++r) {
+            SortKey &k = run.sorted[r];
+            laid.add(run.titles.at(k.text));
+            k.text = r;
+        }
+        run.titles = std::move(laid);
+    }
 }
 
 // Every run's keys in one order; the keys tell each entry apart, so the

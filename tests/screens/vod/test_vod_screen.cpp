@@ -169,8 +169,14 @@ private slots:
     void backgroundOrderingEqualsTheCatalogueOrder() {
         QFETCH(int, order);
         const CatalogOrder o{CatalogOrder::Value(order)};
-        // Large enough for several runs, merged across their equal titles.
-        auto list = std::make_shared<const std::vector<VodItem>>(manyMovies(20000));
+        // Large enough for several runs, merged across their equal titles;
+        // half the titles long, alike in their first 16 letters and apart
+        // further on; some ids given twice.
+        std::vector<VodItem> movies = manyMovies(20000);
+        for (size_t i = 0; i < movies.size(); i += 2)
+            movies[i].name = QStringLiteral("Crônica da Meia-Noite %1").arg((i * 7919) % 89);
+        for (size_t i = 50; i < movies.size(); i += 50) movies[i].streamId = movies[i - 25].streamId;
+        auto list = std::make_shared<const std::vector<VodItem>>(std::move(movies));
         Catalog catalog;
         catalog.set(CatalogPart::vod, VodList(list));
         const VodOrderKey key = vodOrderKey(catalog, "movie", o);
@@ -190,6 +196,13 @@ private slots:
         // Grouped by category in the same order.
         QCOMPARE(later->byCategory.value("2").size(), now->byCategory.value("2").size());
         QCOMPARE(later->byCategory.value("2").front()->id, now->byCategory.value("2").front()->id);
+        // Each id is found at its first place in the order.
+        QHash<QString, qsizetype> first;
+        for (size_t i = 0; i < later->allPtrs.size(); ++i)
+            if (!first.contains(later->allPtrs[i]->id)) first.insert(later->allPtrs[i]->id, qsizetype(i));
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            if (later->places.find(it.key(), later->allPtrs) != it.value()) QFAIL(qPrintable(it.key()));
+        QVERIFY(!later->places.find("absent", later->allPtrs));
     }
 
     void orderChangedWhileOrderingBuildsTheNewOrder() {
