@@ -4,7 +4,9 @@
 #include "base/latch.h"
 #include "provider/related_titles.h"
 
+#include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -240,8 +242,16 @@ std::vector<SortKey> mergeRuns(const std::vector<OrderRunPtr> &runs, KeyLess les
 
 // The record of the sorted runs: their entries moved in (they keep their
 // addresses), listed in the order, grouped and placed.
+// Freeing a record of a large list takes tens of milliseconds: its last
+// holder hands it to the thread pool, where nothing reads it any more.
+void releaseRecord(VodOrdered *r) {
+    QThreadPool *pool = QCoreApplication::instance() ? QThreadPool::globalInstance() : nullptr;
+    if (pool && qsizetype(r->allPtrs.size()) > kVodSliceAbove) pool->start([r] { delete r; });
+    else delete r;
+}
+
 std::shared_ptr<VodOrdered> recordOf(const VodOrderKey &key, const std::vector<OrderRunPtr> &runs) {
-    auto r = std::make_shared<VodOrdered>();
+    std::shared_ptr<VodOrdered> r(new VodOrdered, releaseRecord);
     r->key = key;
     const std::vector<SortKey> order = mergeRuns(runs, KeyLess{key.order == CatalogOrder::alphabetical, &runs});
     for (const OrderRunPtr &run : runs) r->blocks.push_back(std::move(run->entries));
@@ -276,6 +286,8 @@ std::shared_ptr<VodOrdered> recordOf(const VodOrderKey &key, const std::vector<O
     r->byCategory.reserve(qsizetype(categories.size()));
     for (std::size_t c = 0; c < categories.size(); ++c) r->byCategory.insert(categories[c], std::move(byCategory[c]));
     r->places = VodPlaces(hashes);
+    // The runs' keys and texts are freed here, not where the last holder is.
+    for (const OrderRunPtr &run : runs) *run = OrderRun();
     return r;
 }
 
