@@ -1,13 +1,10 @@
 #include "screens/vod/vod_entries.h"
 
-#include "base/clock.h"
-#include "base/latch.h"
 #include "provider/related_titles.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
@@ -17,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <string_view>
 
 VodEntry movieEntry(const VodItem &m) {
     VodEntry e;
@@ -240,18 +238,24 @@ std::vector<SortKey> mergeRuns(const std::vector<OrderRunPtr> &runs, KeyLess les
     return lists.empty() ? std::vector<SortKey>() : std::move(lists.front());
 }
 
-// The record of the sorted runs: their entries moved in (they keep their
-// addresses), listed in the order, grouped and placed.
-// Freeing a record of a large list takes tens of milliseconds: its last
-// holder hands it to the thread pool, where nothing reads it any more.
-void releaseRecord(VodOrdered *r) {
-    QThreadPool *pool = QCoreApplication::instance() ? QThreadPool::globalInstance() : nullptr;
-    if (pool && qsizetype(r->allPtrs.size()) > kVodSliceAbove) pool->start([r] { delete r; });
-    else delete r;
+// Freeing the entries or texts of a large list takes tens of milliseconds:
+// their last holder hands them to the thread pool, where nothing reads them
+// any more.
+template <typename T>
+std::shared_ptr<T> freedOnPool(T *p, std::size_t items) {
+    return std::shared_ptr<T>(p, [large = qsizetype(items) > kVodSliceAbove](T *q) {
+        QThreadPool *pool = QCoreApplication::instance() ? QThreadPool::globalInstance() : nullptr;
+        if (pool && large) pool->start([q] { delete q; });
+        else delete q;
+    });
 }
 
+// The record of the sorted runs: their entries moved in (they keep their
+// addresses), listed in the order, grouped and placed.
 std::shared_ptr<VodOrdered> recordOf(const VodOrderKey &key, const std::vector<OrderRunPtr> &runs) {
-    std::shared_ptr<VodOrdered> r(new VodOrdered, releaseRecord);
+    std::size_t items = 0;
+    for (const OrderRunPtr &run : runs) items += run->entries.size();
+    const std::shared_ptr<VodOrdered> r = freedOnPool(new VodOrdered, items);
     r->key = key;
     const std::vector<SortKey> order = mergeRuns(runs, KeyLess{key.order == CatalogOrder::alphabetical, &runs});
     for (const OrderRunPtr &run : runs) r->blocks.push_back(std::move(run->entries));
@@ -308,34 +312,34 @@ std::vector<OrderRunPtr> emptyRuns(std::size_t count) {
     return runs;
 }
 
-// The steps of one ordering, started on the thread pool (plain functions:
-// the GCC 12 rule in base/tasks.h). Each run writes only its own OrderRun.
-QFuture<void> startRun(const VodOrderKey &key, std::shared_ptr<const std::vector<OrderRunPtr>> runs,
-                       std::uint32_t index, std::size_t from, std::size_t to) {
-    return QtConcurrent::run([key, runs, index, from, to] { orderRun(key, *runs, index, from, to); });
+int poolThreads() { return std::clamp(QThread::idealThreadCount(), 1, kVodOrderThreads); }
+
+// One piece of work over [from, to) of a list, the run'th of its pieces.
+using RunWork = std::function<void(std::uint32_t run, std::size_t from, std::size_t to)>;
+
+QFuture<void> startRunWork(RunWork work, std::uint32_t run, std::size_t from, std::size_t to) {
+    return QtConcurrent::run([work = std::move(work), run, from, to] { work(run, from, to); });
+}
+
+// `work` over the ranges, one pool thread each; the main loop is resumed
+// when all have ended.
+QCoro::Task<> inRuns(std::vector<std::pair<std::size_t, std::size_t>> ranges, RunWork work) {
+    std::vector<QFuture<void>> started;
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        started.push_back(startRunWork(work, std::uint32_t(i), ranges[i].first, ranges[i].second));
+    for (QFuture<void> &f : started) co_await f;
+}
+
+// The steps that need a whole list run as one job (plain functions: the
+// GCC 12 rule in base/tasks.h).
+RunWork orderWork(const VodOrderKey &key, std::shared_ptr<const std::vector<OrderRunPtr>> runs) {
+    return [key, runs](std::uint32_t run, std::size_t from, std::size_t to) { orderRun(key, *runs, run, from, to); };
 }
 QFuture<std::shared_ptr<VodOrdered>> startRecord(const VodOrderKey &key,
                                                  std::shared_ptr<const std::vector<OrderRunPtr>> runs) {
     return QtConcurrent::run([key, runs] { return recordOf(key, *runs); });
 }
 
-// Gives the loop a turn through a zero timer: a posted event would resume the
-// work before the loop's due timers ran, so two slices could pass as one.
-QCoro::Task<> yieldSlice() {
-    Latch latch;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &latch, &Latch::set);
-    timer.start(0);
-    co_await latch;
-}
-
-struct Stopwatch {
-    QElapsedTimer t;
-    Stopwatch() { t.start(); }
-    bool due() const { return t.nsecsElapsed() >= kVodSliceNs; }
-    void restart() { t.restart(); }
-};
 } // namespace
 
 qsizetype vodItemCount(const VodOrderKey &key) {
@@ -360,15 +364,12 @@ VodOrderedPtr orderVodNow(const VodOrderKey &key) {
 }
 
 QCoro::Task<VodOrderedPtr> orderVodInBackground(VodOrderKey key, std::function<bool()> goOn) {
-    const auto ranges = runRanges(std::size_t(vodItemCount(key)),
-                                  std::size_t(std::clamp(QThread::idealThreadCount(), 1, kVodOrderThreads)));
-    const auto runs = std::make_shared<const std::vector<OrderRunPtr>>(emptyRuns(ranges.size()));
-    std::vector<QFuture<void>> started;
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-        started.push_back(startRun(key, runs, std::uint32_t(i), ranges[i].first, ranges[i].second));
-    for (QFuture<void> &f : started) co_await f;
+    const auto runs = runRanges(std::size_t(vodItemCount(key)), std::size_t(poolThreads()));
+    const auto made = std::make_shared<const std::vector<OrderRunPtr>>(emptyRuns(runs.size()));
+    QCoro::Task<> sorting = inRuns(runs, orderWork(key, made));
+    co_await std::move(sorting);
     if (!goOn()) co_return VodOrderedPtr();
-    QFuture<std::shared_ptr<VodOrdered>> merging = startRecord(key, runs);
+    QFuture<std::shared_ptr<VodOrdered>> merging = startRecord(key, made);
     std::shared_ptr<VodOrdered> record = co_await merging;
     if (!goOn()) co_return VodOrderedPtr();
     co_return record;
@@ -408,42 +409,59 @@ VodTextQuery::VodTextQuery(const QString &query) : title(foldText(query)), perso
     if (person.size() <= 2) person.clear();
 }
 
-bool VodTextQuery::matches(const QString &foldedTitle, const QString &foldedPeople) const {
-    if (foldedTitle.contains(title)) return true;
-    return !person.isEmpty() && foldedPeople.contains(person);
-}
-
 namespace {
-void addTexts(VodSearchTexts &t, const VodEntry &e) {
-    t.titles.push_back(foldText(e.title));
-    t.people.push_back(vodFoldedPeople(e.cast, e.director));
+bool holds(QStringView text, QStringView part) {
+    // The standard search looks for the first character and compares the
+    // rest, several times quicker than QString::contains on short texts.
+    const std::u16string_view t(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
+    return t.find(std::u16string_view(reinterpret_cast<const char16_t *>(part.utf16()), std::size_t(part.size()))) !=
+           std::u16string_view::npos;
 }
-} // namespace
 
-std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record) {
-    auto t = std::make_shared<VodSearchTexts>();
-    t->titles.reserve(record.allPtrs.size());
-    t->people.reserve(record.allPtrs.size());
-    for (const VodEntry *e : record.allPtrs) addTexts(*t, *e);
+void foldTexts(VodSearchTexts &t, const VodOrdered &record, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        const VodEntry &e = *record.allPtrs[i];
+        t.titles[i] = foldText(e.title);
+        t.people[i] = vodFoldedPeople(e.cast, e.director);
+    }
+}
+
+VodSearchTexts *textsFor(std::size_t n) {
+    auto *t = new VodSearchTexts;
+    t->titles.resize(n);
+    t->people.resize(n);
     return t;
 }
 
-QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsSliced(VodOrderedPtr record,
-                                                                        std::function<bool()> goOn) {
-    Stopwatch watch;
-    auto t = std::make_shared<VodSearchTexts>();
-    t->titles.reserve(record->allPtrs.size());
-    t->people.reserve(record->allPtrs.size());
-    for (const VodEntry *e : record->allPtrs) {
-        addTexts(*t, *e);
-        if (watch.due()) {
-            co_await yieldSlice();
-            if (!goOn()) co_return std::shared_ptr<const VodSearchTexts>();
-            watch.restart();
-        }
-    }
-    // Never done within the call that started it: its caller is a rebuild.
-    co_await yieldSlice();
+QFuture<std::shared_ptr<VodSearchTexts>> startTexts(std::size_t n) {
+    return QtConcurrent::run([n] { return freedOnPool(textsFor(n), n); });
+}
+// Each run writes only its own places of the texts.
+RunWork foldWork(VodOrderedPtr record, std::shared_ptr<VodSearchTexts> texts) {
+    return [record, texts](std::uint32_t, std::size_t from, std::size_t to) { foldTexts(*texts, *record, from, to); };
+}
+} // namespace
+
+bool VodTextQuery::matches(const QString &foldedTitle, const QString &foldedPeople) const {
+    if (holds(foldedTitle, title)) return true;
+    return !person.isEmpty() && holds(foldedPeople, person);
+}
+
+std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record) {
+    const std::size_t n = record.allPtrs.size();
+    const std::shared_ptr<VodSearchTexts> t = freedOnPool(textsFor(n), n);
+    foldTexts(*t, record, 0, n);
+    return t;
+}
+
+QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsInBackground(VodOrderedPtr record,
+                                                                             std::function<bool()> goOn) {
+    const std::size_t n = record->allPtrs.size();
+    QFuture<std::shared_ptr<VodSearchTexts>> sizing = startTexts(n);
+    std::shared_ptr<VodSearchTexts> texts = co_await sizing;
     if (!goOn()) co_return std::shared_ptr<const VodSearchTexts>();
-    co_return t;
+    QCoro::Task<> folding = inRuns(runRanges(n, std::size_t(poolThreads())), foldWork(record, texts));
+    co_await std::move(folding);
+    if (!goOn()) co_return std::shared_ptr<const VodSearchTexts>();
+    co_return texts;
 }

@@ -10,7 +10,6 @@
 #include "provider/catalog.h"
 #include "provider/titles.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QCoro/QCoroTask>
@@ -117,10 +116,9 @@ VodOrderedPtr vodOrderedFor(const QString &kind);
 void storeVodOrdered(const QString &kind, VodOrderedPtr record);
 void clearVodOrderedCache();
 
-// Above this many items the entries are ordered off the main loop, and the
-// search texts folded in slices.
+// Above this many items the entries are ordered, and their search texts
+// folded, off the main loop.
 inline constexpr qsizetype kVodSliceAbove = 2000;
-inline constexpr qint64 kVodSliceNs = 9 * 1000000;
 // Worker threads one ordering uses at most.
 inline constexpr int kVodOrderThreads = 4;
 
@@ -132,7 +130,8 @@ VodOrderedPtr orderVodNow(const VodOrderKey &key);
 // lists are immutable and the key holds it).
 QCoro::Task<VodOrderedPtr> orderVodInBackground(VodOrderKey key, std::function<bool()> goOn);
 
-// The record's search texts, at once or in slices like the ordering.
+// The record's search texts, at once or on worker threads like the
+// ordering (`goOn` as there).
 std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record);
-QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsSliced(VodOrderedPtr record,
-                                                                        std::function<bool()> goOn);
+QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsInBackground(VodOrderedPtr record,
+                                                                             std::function<bool()> goOn);

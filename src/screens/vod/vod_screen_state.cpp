@@ -141,7 +141,7 @@ QCoro::Task<> VodScreenState::foldLater(VodOrderedPtr record) {
     const std::shared_ptr<bool> alive = m_alive;
     const VodOrdered *mine = record.get();
     std::function<bool()> goOn = [self, alive, mine] { return self && *alive && self->m_folding == mine; };
-    std::shared_ptr<const VodSearchTexts> texts = co_await vodSearchTextsSliced(record, goOn);
+    std::shared_ptr<const VodSearchTexts> texts = co_await vodSearchTextsInBackground(record, goOn);
     if (!texts || !goOn()) co_return;
     record->searchTexts = texts;
     m_folding = nullptr;

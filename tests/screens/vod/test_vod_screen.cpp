@@ -398,7 +398,7 @@ private slots:
                  matchesCatalogText(query, title, cast, director));
     }
 
-    void searchOverALargeListFoldsInSlices() {
+    void searchOverALargeListFoldsInTheBackground() {
         Grid g;
         g.movies(manyMovies(2500));
         g.open();
