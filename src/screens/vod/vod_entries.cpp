@@ -312,7 +312,7 @@ std::vector<OrderRunPtr> emptyRuns(std::size_t count) {
     return runs;
 }
 
-int poolThreads() { return std::clamp(QThread::idealThreadCount(), 1, kVodOrderThreads); }
+int poolThreads() { return std::clamp(QThread::idealThreadCount() - 1, 1, kVodOrderThreads); }
 
 // One piece of work over [from, to) of a list, the run'th of its pieces.
 using RunWork = std::function<void(std::uint32_t run, std::size_t from, std::size_t to)>;

@@ -119,8 +119,9 @@ void clearVodOrderedCache();
 // Above this many items the entries are ordered, and their search texts
 // folded, off the main loop.
 inline constexpr qsizetype kVodSliceAbove = 2000;
-// Worker threads one ordering uses at most.
-inline constexpr int kVodOrderThreads = 4;
+// Worker threads one ordering uses at most; it leaves one core to the main
+// loop besides.
+inline constexpr int kVodOrderThreads = 8;
 
 // Builds and sorts at once (any size).
 VodOrderedPtr orderVodNow(const VodOrderKey &key);
