@@ -7,7 +7,7 @@
 // longest gap of a 1 ms timer in that time; grid_chip_ms: the slowest switch
 // from one category chip to the next, until its posters are listed;
 // grid_search_ms: the first three-letter search, until its results are listed
-// (the titles are folded for searching in slices meanwhile).
+// (the titles are folded and matched on worker threads meanwhile).
 // QUNO_BENCH_SMALL runs it on the small catalogue.
 
 #include "base/app_log.h"
@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
     QElapsedTimer t;
     t.start();
     state.runSearch(QStringLiteral("the"));
-    if (!spinUntil([&] { return !state.folding(); })) fail("the search never ended");
+    if (!spinUntil([&] { return !state.searching(); })) fail("the search never ended");
     figure("grid_search_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     figure("grid_search_results", double(state.shown().size()), "titles");
     state.dispose();

@@ -440,7 +440,57 @@ QFuture<std::shared_ptr<VodSearchTexts>> startTexts(std::size_t n) {
 RunWork foldWork(VodOrderedPtr record, std::shared_ptr<VodSearchTexts> texts) {
     return [record, texts](std::uint32_t, std::size_t from, std::size_t to) { foldTexts(*texts, *record, from, to); };
 }
+
+// The places in [from, to) of the search's finds, in order.
+std::vector<std::uint32_t> findsIn(const VodSearch &s, std::size_t from, std::size_t to) {
+    const VodTextQuery query(s.folded);
+    const bool people = !s.credits.isEmpty();
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = from; i < to; ++i) {
+        const VodEntry &e = *s.record->allPtrs[i];
+        if (s.blocked.contains(e.categoryId)) continue;
+        // An empty key: the credits make it from the title.
+        if (query.matches(s.texts->titles[i], s.texts->people[i]) ||
+            (people && s.credits.matches(s.kind, e.tmdbId, e.title, e.year, QString())))
+            out.push_back(std::uint32_t(i));
+    }
+    return out;
+}
+
+VodEntries entriesAt(const VodOrdered &record, const std::vector<std::vector<std::uint32_t>> &finds) {
+    VodEntries out;
+    for (const auto &run : finds)
+        for (std::uint32_t i : run) out.push_back(record.allPtrs[i]);
+    return out;
+}
+
+// Each run writes only its own list of finds.
+RunWork searchWork(std::shared_ptr<const VodSearch> search,
+                   std::shared_ptr<std::vector<std::vector<std::uint32_t>>> finds) {
+    return [search, finds](std::uint32_t run, std::size_t from, std::size_t to) {
+        (*finds)[run] = findsIn(*search, from, to);
+    };
+}
 } // namespace
+
+VodSearch::VodSearch(VodOrderedPtr record, std::shared_ptr<const VodSearchTexts> texts, QString folded,
+                     QSet<QString> blocked, PersonCredits credits, QString kind)
+    : record(std::move(record)), texts(std::move(texts)), folded(std::move(folded)), blocked(std::move(blocked)),
+      credits(std::move(credits)), kind(std::move(kind)) {}
+
+VodEntries vodSearchNow(const VodSearch &search) {
+    return entriesAt(*search.record, {findsIn(search, 0, search.record->allPtrs.size())});
+}
+
+QCoro::Task<std::optional<VodEntries>> vodSearchInBackground(VodSearch search, std::function<bool()> goOn) {
+    const auto shared = std::make_shared<const VodSearch>(std::move(search));
+    const auto runs = runRanges(shared->record->allPtrs.size(), std::size_t(poolThreads()));
+    const auto finds = std::make_shared<std::vector<std::vector<std::uint32_t>>>(runs.size());
+    QCoro::Task<> searching = inRuns(runs, searchWork(shared, finds));
+    co_await std::move(searching);
+    if (!goOn()) co_return std::nullopt;
+    co_return entriesAt(*shared->record, *finds);
+}
 
 bool VodTextQuery::matches(const QString &foldedTitle, const QString &foldedPeople) const {
     if (holds(foldedTitle, title)) return true;

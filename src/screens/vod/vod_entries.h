@@ -7,10 +7,12 @@
 // worker threads, which read only the items' plain fields; the main loop
 // only hands the work out and takes the record back.
 
+#include "panel/person_search.h"
 #include "provider/catalog.h"
 #include "provider/titles.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -136,3 +138,22 @@ QCoro::Task<VodOrderedPtr> orderVodInBackground(VodOrderKey key, std::function<b
 std::shared_ptr<const VodSearchTexts> vodSearchTextsNow(const VodOrdered &record);
 QCoro::Task<std::shared_ptr<const VodSearchTexts>> vodSearchTextsInBackground(VodOrderedPtr record,
                                                                              std::function<bool()> goOn);
+
+// One search of the "#search" chip over a record with its search texts:
+// the entries, in the record's order, outside the blocked categories whose
+// texts match the folded query or that the credits name. Only plain entry
+// fields are read (the title key is made from the title, never the item's
+// kept one), so a search runs on worker threads as well.
+struct VodSearch {
+    VodSearch(VodOrderedPtr record, std::shared_ptr<const VodSearchTexts> texts, QString folded,
+              QSet<QString> blocked, PersonCredits credits, QString kind);
+    VodOrderedPtr record;
+    std::shared_ptr<const VodSearchTexts> texts;
+    QString folded;
+    QSet<QString> blocked;
+    PersonCredits credits;
+    QString kind;
+};
+VodEntries vodSearchNow(const VodSearch &search);
+// None when `goOn` turned false.
+QCoro::Task<std::optional<VodEntries>> vodSearchInBackground(VodSearch search, std::function<bool()> goOn);

@@ -398,20 +398,35 @@ private slots:
                  matchesCatalogText(query, title, cast, director));
     }
 
-    void searchOverALargeListFoldsInTheBackground() {
+    void searchOverALargeListRunsInTheBackground() {
         Grid g;
-        g.movies(manyMovies(2500));
+        std::vector<VodItem> list = manyMovies(2500);
+        list[8].tmdbId = "77";
+        list[7].year = 2001;  // "Title 7", found by title and year
+        list[104].year = 2000;  // "Title 7" too, a year off
+        g.movies(std::move(list));
+        HeldPeople people;
+        g.state.setPeopleSearch(people.fn());
         g.open();
         QVERIFY(g.untilOrdered());
         g.state.runSearch("title 96");
-        QVERIFY(g.state.folding());
+        QVERIFY(g.state.searching());
         QVERIFY(g.state.loading());
         QVERIFY(g.state.shown().empty());
         QVERIFY(g.state.emptyText().isEmpty());  // the loading line stands there
-        QVERIFY(g.fx.until([&] { return !g.state.folding(); }));
+        QVERIFY(g.fx.until([&] { return !g.state.searching(); }));
         QVERIFY(!g.state.loading());
         QCOMPARE(g.state.shown().size(), size_t(25));  // every 97th title
         for (const VodEntry *e : g.state.shown()) QCOMPARE(e->title, QString("Title 96"));
+        // The person's credits add titles by TMDB id and by title and year.
+        TmdbFeatured f;
+        f.movies = {TmdbPick{77, "Other", "", 0}, TmdbPick{999, "Title 7", "", 2001}};
+        *people.asks.at(0).answer = PersonCredits(std::optional<TmdbFeatured>(f));
+        people.asks[0].latch->set();
+        QVERIFY(g.fx.until([&] { return !g.state.credits().isEmpty() && !g.state.searching(); }));
+        const QStringList ids = g.state.shownIds();
+        QCOMPARE(ids.size(), 28);
+        for (const char *id : {"8", "7", "104"}) QVERIFY(ids.contains(id));
     }
 
     void filterDebounceAndItsTexts() {
