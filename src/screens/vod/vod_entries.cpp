@@ -74,8 +74,8 @@ std::map<QString, VodOrderedPtr> &cache() {
 }
 
 // The folded titles of one run, one after another, and where each one ends:
-// one block instead of a text per title, whose freeing at the end (all at
-// once, in malloc's deferred merging of small blocks) stalled the loop.
+// one block instead of a text per title, so there are few blocks to make
+// and to free.
 struct TitleTexts {
     std::vector<char16_t> text;
     std::vector<std::size_t> ends;
@@ -314,7 +314,7 @@ std::vector<OrderRunPtr> emptyRuns(std::size_t count) {
 
 int poolThreads() { return std::clamp(QThread::idealThreadCount() - 1, 1, kVodOrderThreads); }
 
-// One piece of work over [from, to) of a list, the run'th of its pieces.
+// The work on [from, to) of a list, the run'th share of it.
 using RunWork = std::function<void(std::uint32_t run, std::size_t from, std::size_t to)>;
 
 QFuture<void> startRunWork(RunWork work, std::uint32_t run, std::size_t from, std::size_t to) {
