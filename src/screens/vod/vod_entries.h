@@ -40,6 +40,8 @@ struct VodEntry {
     const VodItem *movie = nullptr;
     const SeriesItem *series = nullptr;
 
+    // The item's kept key, made on first use: main loop only (work on other
+    // threads makes titleKey(title) itself).
     const QString &matchKey() const { return movie ? movie->matchKey() : series->matchKey(); }
 };
 
