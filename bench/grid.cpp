@@ -7,7 +7,8 @@
 // longest gap of a 1 ms timer in that time; grid_chip_ms: the slowest switch
 // from one category chip to the next, until its posters are listed;
 // grid_search_ms: the first three-letter search, until its results are listed
-// (the titles are folded for searching in slices meanwhile).
+// (the titles are folded and matched on worker threads meanwhile);
+// grid_search_max_block_ms: the longest gap of the 1 ms timer in that time.
 // QUNO_BENCH_SMALL runs it on the small catalogue.
 
 #include "base/app_log.h"
@@ -78,11 +79,12 @@ int main(int argc, char **argv) {
     figure("grid_chip_ms", slowest, "ms");
 
     // A search over every movie (no person credits: the panel has none).
-    QElapsedTimer t;
-    t.start();
+    meter.start();
     state.runSearch(QStringLiteral("the"));
-    if (!spinUntil([&] { return !state.folding(); })) fail("the search never ended");
-    figure("grid_search_ms", double(t.nsecsElapsed()) / 1e6, "ms");
+    meter.tick();
+    if (!spinUntil([&] { return !state.searching(); })) fail("the search never ended");
+    figure("grid_search_ms", meter.elapsedMs(), "ms");
+    figure("grid_search_max_block_ms", meter.stopMs(), "ms");
     figure("grid_search_results", double(state.shown().size()), "titles");
     state.dispose();
     return 0;

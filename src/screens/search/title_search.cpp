@@ -295,6 +295,10 @@ QCoro::Task<LiveIndexPtr> liveIndexOf(LiveBuildPtr build, QSet<QString> blocked,
     ids.sort();
     out->blocked = ids.join(u',');
     if (!build) co_return out;
+    // The walk takes slices of its own: the work before it (the series
+    // index's last slice) ends its slice here.
+    co_await nextTurn();
+    if (!current()) co_return {};
     QSet<QString> met;
     Slice slice;
     int n = 0;

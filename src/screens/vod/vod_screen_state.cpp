@@ -126,7 +126,7 @@ QCoro::Task<> VodScreenState::orderLater(VodOrderKey key) {
     std::function<bool()> goOn = [self, alive, key] {
         return self && *alive && self->m_ordering && *self->m_ordering == key;
     };
-    VodOrderedPtr record = co_await orderVodSliced(key, goOn);
+    VodOrderedPtr record = co_await orderVodInBackground(key, goOn);
     if (!record || !goOn()) co_return;
     storeVodOrdered(key.kind, record);
     m_ordering.reset();
@@ -134,17 +134,28 @@ QCoro::Task<> VodScreenState::orderLater(VodOrderKey key) {
     emit orderingDone();
 }
 
-QCoro::Task<> VodScreenState::foldLater(VodOrderedPtr record) {
-    if (m_folding == record.get()) co_return;
-    m_folding = record.get();
+QCoro::Task<> VodScreenState::searchLater(SearchMemoKey memoKey, VodSearch search) {
+    if (m_searching && *m_searching == memoKey) co_return;
+    m_searching = memoKey;
     const QPointer<VodScreenState> self(this);
     const std::shared_ptr<bool> alive = m_alive;
-    const VodOrdered *mine = record.get();
-    std::function<bool()> goOn = [self, alive, mine] { return self && *alive && self->m_folding == mine; };
-    std::shared_ptr<const VodSearchTexts> texts = co_await vodSearchTextsSliced(record, goOn);
-    if (!texts || !goOn()) co_return;
-    record->searchTexts = texts;
-    m_folding = nullptr;
+    std::function<bool()> goOn = [self, alive, memoKey] {
+        return self && *alive && self->m_searching && *self->m_searching == memoKey;
+    };
+    const VodOrderedPtr record = search.record;
+    if (!search.texts) {
+        QCoro::Task<std::shared_ptr<const VodSearchTexts>> folding = vodSearchTextsInBackground(record, goOn);
+        std::shared_ptr<const VodSearchTexts> texts = co_await std::move(folding);
+        if (!texts || !goOn()) co_return;
+        record->searchTexts = texts;
+        search.texts = texts;
+    }
+    QCoro::Task<std::optional<VodEntries>> matching = vodSearchInBackground(std::move(search), goOn);
+    std::optional<VodEntries> found = co_await std::move(matching);
+    if (!found || !goOn()) co_return;
+    m_searchMemoKey = memoKey;
+    m_searchMemo = std::move(*found);
+    m_searching.reset();
     rebuild();
 }
 
@@ -183,8 +194,8 @@ VodEntries VodScreenState::recentOf(const QSet<QString> &blocked) const {
     if (memo.record == m_record.get() && memo.ids == ids && memo.blocked == blockedText) return memo.result;
     VodEntries out;
     for (const QString &id : ids) {
-        const auto at = m_record->placeOf.constFind(id);
-        if (at == m_record->placeOf.cend()) continue;
+        const auto at = m_record->places.find(id, m_record->allPtrs);
+        if (!at) continue;
         const VodEntry *e = m_record->allPtrs[size_t(*at)];
         if (blocked.contains(e->categoryId)) continue;
         if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
@@ -204,8 +215,7 @@ VodEntries VodScreenState::itemsOf(const QString &key, const QSet<QString> &bloc
         // In the order of all entries.
         std::vector<qsizetype> places;
         for (const QString &id : favs) {
-            const auto at = m_record->placeOf.constFind(id);
-            if (at != m_record->placeOf.cend()) places.push_back(*at);
+            if (const auto at = m_record->places.find(id, m_record->allPtrs)) places.push_back(*at);
         }
         std::sort(places.begin(), places.end());
         places.erase(std::unique(places.begin(), places.end()), places.end());
@@ -222,27 +232,15 @@ VodEntries VodScreenState::itemsOf(const QString &key, const QSet<QString> &bloc
         if (folded.isEmpty()) return {};
         const SearchMemoKey memoKey{folded, m_record.get(), joinedSorted(blocked), m_creditsGen};
         if (m_searchMemoKey && *m_searchMemoKey == memoKey) return m_searchMemo;
-        if (!m_record->searchTexts) {
-            if (qsizetype(m_record->allPtrs.size()) > kVodSliceAbove) {
-                runDetached(foldLater(m_record), QStringLiteral("grid search"));
-                return {};
-            }
-            m_record->searchTexts = vodSearchTextsNow(*m_record);
+        VodSearch search(m_record, m_record->searchTexts, folded, blocked, m_credits, m_kind);
+        if (qsizetype(m_record->allPtrs.size()) > kVodSliceAbove) {
+            runDetached(searchLater(memoKey, std::move(search)), QStringLiteral("grid search"));
+            return {};
         }
-        const VodSearchTexts &texts = *m_record->searchTexts;
-        const VodTextQuery query(folded);
-        const bool people = !m_credits.isEmpty();
-        VodEntries out;
-        for (size_t i = 0; i < m_record->allPtrs.size(); ++i) {
-            const VodEntry *e = m_record->allPtrs[i];
-            if (blocked.contains(e->categoryId)) continue;
-            if (query.matches(texts.titles[i], texts.people[i]) ||
-                (people && m_credits.matches(m_kind, e->tmdbId, e->title, e->year, e->matchKey())))
-                out.push_back(e);
-        }
+        if (!search.texts) search.texts = m_record->searchTexts = vodSearchTextsNow(*m_record);
         m_searchMemoKey = memoKey;
-        m_searchMemo = out;
-        return out;
+        m_searchMemo = vodSearchNow(search);
+        return m_searchMemo;
     }
     return m_record->byCategory.value(key);
 }
@@ -300,7 +298,7 @@ void VodScreenState::rebuild() {
     currentClient();
     m_record = all(catalog);
     const bool partPending = catalog.pending().contains(part());
-    if (m_folding && m_folding != m_record.get()) m_folding = nullptr;
+    if (m_searching && m_searching->all != m_record.get()) m_searching.reset();
     m_failed = catalog.failed().contains(part());
     m_cats = visibleCats();
     const QSet<QString> blockedIds = blocked();
@@ -329,7 +327,7 @@ void VodScreenState::rebuild() {
         }
         items = m_filterMemo;
     }
-    m_loading = partPending || ordering() || folding();
+    m_loading = partPending || ordering() || searching();
     m_chipLabel = labelOf(m_shownKey, m_cats);
     m_chips.setChips(chipsOf(m_cats));
     m_posters.setEntries(std::move(items), m_record);
@@ -665,5 +663,5 @@ void VodScreenState::dispose() {
     m_textDebounce.reset();
     m_focusDebounce.reset();
     m_ordering.reset();
-    m_folding = nullptr;
+    m_searching.reset();
 }

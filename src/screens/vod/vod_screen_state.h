@@ -95,8 +95,9 @@ public:
     QString sortLabel() const;
     bool autofocusChip() const { return !m_picked && !ordering(); }
     bool ordering() const { return m_ordering.has_value(); }
-    // The search texts of a large list are being folded.
-    bool folding() const { return m_folding != nullptr; }
+    // A search over a large list is being worked out (its texts folded, its
+    // titles matched) on worker threads.
+    bool searching() const { return m_searching.has_value(); }
     bool phone() const { return m_phone; }
     void setPhone(bool on);
     bool tv() const;
@@ -171,7 +172,6 @@ private:
     const std::vector<Category> *categories() const;
     VodOrderedPtr all(const Catalog &catalog);
     QCoro::Task<> orderLater(VodOrderKey key);
-    QCoro::Task<> foldLater(VodOrderedPtr record);
     std::vector<Category> visibleCats() const;
     QSet<QString> blocked() const;
     VodEntries itemsOf(const QString &key, const QSet<QString> &blocked);
@@ -201,14 +201,18 @@ private:
     bool m_retryFailed = false;
     bool m_gridFocused = false;
     std::optional<VodOrderKey> m_ordering;
-    const VodOrdered *m_folding = nullptr;
     struct SearchMemoKey {
+        // Not an aggregate: it is handed to a coroutine.
+        SearchMemoKey(QString folded, const void *all, QString blocked, int creditsGen)
+            : folded(std::move(folded)), all(all), blocked(std::move(blocked)), creditsGen(creditsGen) {}
         QString folded;
         const void *all = nullptr;
         QString blocked;
         int creditsGen = 0;
         bool operator==(const SearchMemoKey &) const = default;
     };
+    QCoro::Task<> searchLater(SearchMemoKey memoKey, VodSearch search);
+    std::optional<SearchMemoKey> m_searching;  // the search worked out off the main loop
     std::optional<SearchMemoKey> m_searchMemoKey;
     VodEntries m_searchMemo;
     struct FilterMemoKey {

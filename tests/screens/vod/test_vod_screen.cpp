@@ -1,5 +1,5 @@
 // The movie and series grids' state over a seeded session on the fake clock:
-// the shared ordering (at once up to 2000 titles, in slices above), the chips
+// the shared ordering (at once up to 2000 titles, on worker threads above), the chips
 // and the adult lock, each debounce overtaken by newer input, the person
 // search generation, the sort dialog, the failed part with its retry, the
 // column formula, the preview details and Back from the grid.
@@ -123,21 +123,21 @@ class TestVodScreen : public QObject {
 private slots:
     void init() { Strings::setLang(QStringLiteral("en")); }
 
-    void orderedAtOnceUpToTwoThousandThenInSlices_data() {
+    void orderedAtOnceUpToTwoThousandThenInTheBackground_data() {
         QTest::addColumn<int>("count");
-        QTest::addColumn<bool>("sliced");
+        QTest::addColumn<bool>("later");
         QTest::newRow("2000 at once") << 2000 << false;
-        QTest::newRow("2001 in slices") << 2001 << true;
+        QTest::newRow("2001 in the background") << 2001 << true;
     }
-    void orderedAtOnceUpToTwoThousandThenInSlices() {
+    void orderedAtOnceUpToTwoThousandThenInTheBackground() {
         QFETCH(int, count);
-        QFETCH(bool, sliced);
+        QFETCH(bool, later);
         Grid g;
         g.movies(manyMovies(count));
         QSignalSpy done(&g.state, &VodScreenState::orderingDone);
         g.open();
-        QCOMPARE(g.state.ordering(), sliced);
-        if (sliced) {
+        QCOMPARE(g.state.ordering(), later);
+        if (later) {
             // Loading shows "#recent" without fixing the choice; no chip takes the focus.
             QVERIFY(g.state.loading());
             QVERIFY(g.state.shown().empty());
@@ -160,38 +160,52 @@ private slots:
         }
     }
 
-    void slicedOrderingEqualsTheCatalogueOrder_data() {
+    void backgroundOrderingEqualsTheCatalogueOrder_data() {
         QTest::addColumn<int>("order");
         QTest::newRow("newest") << int(CatalogOrder::newest);
         QTest::newRow("oldest") << int(CatalogOrder::oldest);
         QTest::newRow("alphabetical") << int(CatalogOrder::alphabetical);
     }
-    void slicedOrderingEqualsTheCatalogueOrder() {
+    void backgroundOrderingEqualsTheCatalogueOrder() {
         QFETCH(int, order);
         const CatalogOrder o{CatalogOrder::Value(order)};
-        auto list = std::make_shared<const std::vector<VodItem>>(manyMovies(5000));
+        // Large enough for several runs, merged across their equal titles;
+        // half the titles long, alike in their first 16 letters and apart
+        // further on; some ids given twice.
+        std::vector<VodItem> movies = manyMovies(20000);
+        for (size_t i = 0; i < movies.size(); i += 2)
+            movies[i].name = QStringLiteral("Crônica da Meia-Noite %1").arg((i * 7919) % 89);
+        for (size_t i = 50; i < movies.size(); i += 50) movies[i].streamId = movies[i - 25].streamId;
+        auto list = std::make_shared<const std::vector<VodItem>>(std::move(movies));
         Catalog catalog;
         catalog.set(CatalogPart::vod, VodList(list));
         const VodOrderKey key = vodOrderKey(catalog, "movie", o);
-        VodOrderedPtr sliced;
-        auto run = [&]() -> QCoro::Task<> { sliced = co_await orderVodSliced(key, [] { return true; }); };
+        VodOrderedPtr later;
+        auto run = [&]() -> QCoro::Task<> { later = co_await orderVodInBackground(key, [] { return true; }); };
         auto r = launch(run());
         QTRY_VERIFY(r.done());
-        QVERIFY(sliced);
+        QVERIFY(later);
         const VodOrderedPtr now = orderVodNow(key);
         const auto expected = orderCatalog(*list, o, [](const VodItem &m) { return m.added; },
                                            [](const VodItem &m) { return m.name; });
-        QCOMPARE(sliced->allPtrs.size(), expected.size());
+        QCOMPARE(later->allPtrs.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(sliced->allPtrs[i]->id, expected[i].streamId);
+            QCOMPARE(later->allPtrs[i]->id, expected[i].streamId);
             QCOMPARE(now->allPtrs[i]->id, expected[i].streamId);
         }
         // Grouped by category in the same order.
-        QCOMPARE(sliced->byCategory.value("2").size(), now->byCategory.value("2").size());
-        QCOMPARE(sliced->byCategory.value("2").front()->id, now->byCategory.value("2").front()->id);
+        QCOMPARE(later->byCategory.value("2").size(), now->byCategory.value("2").size());
+        QCOMPARE(later->byCategory.value("2").front()->id, now->byCategory.value("2").front()->id);
+        // Each id is found at its first place in the order.
+        QHash<QString, qsizetype> first;
+        for (size_t i = 0; i < later->allPtrs.size(); ++i)
+            if (!first.contains(later->allPtrs[i]->id)) first.insert(later->allPtrs[i]->id, qsizetype(i));
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            if (later->places.find(it.key(), later->allPtrs) != it.value()) QFAIL(qPrintable(it.key()));
+        QVERIFY(!later->places.find("absent", later->allPtrs));
     }
 
-    void orderChangedWhileSlicingBuildsTheNewOrder() {
+    void orderChangedWhileOrderingBuildsTheNewOrder() {
         Grid g;
         g.movies(manyMovies(3000));
         g.open();
@@ -384,20 +398,35 @@ private slots:
                  matchesCatalogText(query, title, cast, director));
     }
 
-    void searchOverALargeListFoldsInSlices() {
+    void searchOverALargeListRunsInTheBackground() {
         Grid g;
-        g.movies(manyMovies(2500));
+        std::vector<VodItem> list = manyMovies(2500);
+        list[8].tmdbId = "77";
+        list[7].year = 2001;  // "Title 7", found by title and year
+        list[104].year = 2000;  // "Title 7" too, a year off
+        g.movies(std::move(list));
+        HeldPeople people;
+        g.state.setPeopleSearch(people.fn());
         g.open();
         QVERIFY(g.untilOrdered());
         g.state.runSearch("title 96");
-        QVERIFY(g.state.folding());
+        QVERIFY(g.state.searching());
         QVERIFY(g.state.loading());
         QVERIFY(g.state.shown().empty());
         QVERIFY(g.state.emptyText().isEmpty());  // the loading line stands there
-        QVERIFY(g.fx.until([&] { return !g.state.folding(); }));
+        QVERIFY(g.fx.until([&] { return !g.state.searching(); }));
         QVERIFY(!g.state.loading());
         QCOMPARE(g.state.shown().size(), size_t(25));  // every 97th title
         for (const VodEntry *e : g.state.shown()) QCOMPARE(e->title, QString("Title 96"));
+        // The person's credits add titles by TMDB id and by title and year.
+        TmdbFeatured f;
+        f.movies = {TmdbPick{77, "Other", "", 0}, TmdbPick{999, "Title 7", "", 2001}};
+        *people.asks.at(0).answer = PersonCredits(std::optional<TmdbFeatured>(f));
+        people.asks[0].latch->set();
+        QVERIFY(g.fx.until([&] { return !g.state.credits().isEmpty() && !g.state.searching(); }));
+        const QStringList ids = g.state.shownIds();
+        QCOMPARE(ids.size(), 28);
+        for (const char *id : {"8", "7", "104"}) QVERIFY(ids.contains(id));
     }
 
     void filterDebounceAndItsTexts() {
