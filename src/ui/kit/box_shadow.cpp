@@ -17,13 +17,13 @@
 #include <vector>
 
 namespace {
-struct Spec {
+struct Look {
     QColor color;
     QPointF offset;
     qreal blur;
 };
 
-Spec specOf(BoxShadow::Kind kind) {
+Look lookOf(BoxShadow::Kind kind) {
     const ShadowStyle s = kind == BoxShadow::Card  ? Theme::cardShadow()
                             : kind == BoxShadow::Art ? Theme::artShadow()
                                                      : Theme::focusShadow();
@@ -107,9 +107,8 @@ TexturePtr sharedTexture(QQuickWindow *window, const QString &key, const QImage 
     return t;
 }
 
-// Where one axis of the drawn shadow takes its texels: up to three spans of
-// `to` (in pixels) and the texels they show (in texels, a stretched span
-// showing the middle of one texel throughout).
+// One axis of the drawn shadow: up to three spans of pixels and the texels
+// each shows; the stretched span shows the middle of one texel throughout.
 struct Span {
     qreal from, to, texFrom, texTo;
 };
@@ -249,7 +248,7 @@ void BoxShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 }
 
 QSGNode *BoxShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
-    const Spec s = specOf(m_kind);
+    const Look s = lookOf(m_kind);
     const Patch p = patch(size(), m_radius, s.blur, s.color);
     if (p.image.isNull() || !window()) {
         delete old;
