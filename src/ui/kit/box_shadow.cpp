@@ -5,20 +5,25 @@
 #include <QCache>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickPaintedItem>
+#include <QHash>
+#include <QMutex>
+#include <QQuickWindow>
+#include <QSGGeometryNode>
+#include <QSGTextureMaterial>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
-struct Spec {
+struct Look {
     QColor color;
     QPointF offset;
     qreal blur;
 };
 
-Spec specOf(BoxShadow::Kind kind) {
+Look lookOf(BoxShadow::Kind kind) {
     const ShadowStyle s = kind == BoxShadow::Card  ? Theme::cardShadow()
                             : kind == BoxShadow::Art ? Theme::artShadow()
                                                      : Theme::focusShadow();
@@ -69,43 +74,113 @@ QString keyOf(QSize box, qreal r, qreal blur, QColor color) {
         .arg(box.width()).arg(box.height()).arg(r).arg(blur).arg(color.rgba(), 0, 16);
 }
 
-// Paints one shadow image; placed so that it spills around the box.
-class ShadowPainter : public QQuickPaintedItem {
-public:
-    using QQuickPaintedItem::QQuickPaintedItem;
-    void setImage(const QImage &image) {
-        m_image = image;
-        update();
-    }
-    void paint(QPainter *painter) override {
-        if (!m_image.isNull()) painter->drawImage(QPointF(0, 0), m_image);
-    }
-
-private:
-    QImage m_image;
-};
+// Images are made at sync (render threads of several windows) and by callers
+// on the main thread.
+QMutex &cacheLock() {
+    static QMutex m;
+    return m;
+}
 
 QCache<QString, QImage> &cache() {
     static QCache<QString, QImage> c(24 * 1024 * 1024); // cost in bytes
     return c;
 }
+
+// One texture per window and image, alive while a shadow draws it. Nodes die
+// on their window's render thread, which frees the texture there.
+using TexturePtr = std::shared_ptr<QSGTexture>;
+TexturePtr sharedTexture(QQuickWindow *window, const QString &key, const QImage &image) {
+    static QMutex lock;
+    static QHash<QPair<quintptr, QString>, std::weak_ptr<QSGTexture>> textures;
+    QMutexLocker hold(&lock);
+    const QPair<quintptr, QString> at(quintptr(window), key);
+    if (TexturePtr t = textures.value(at).lock()) return t;
+    for (auto it = textures.begin(); it != textures.end();)
+        it = it->expired() ? textures.erase(it) : std::next(it);
+    TexturePtr t(window->createTextureFromImage(image));
+    if (t) {
+        t->setFiltering(QSGTexture::Linear);
+        t->setHorizontalWrapMode(QSGTexture::ClampToEdge);
+        t->setVerticalWrapMode(QSGTexture::ClampToEdge);
+        textures.insert(at, t);
+    }
+    return t;
+}
+
+// One axis of the drawn shadow: up to three spans of pixels and the texels
+// each shows; the stretched span shows the middle of one texel throughout.
+struct Span {
+    qreal from, to, texFrom, texTo;
+};
+QList<Span> spansOf(int size, int stretch, int texels) {
+    if (stretch < 0 || size <= texels) return {{0, qreal(size), 0, qreal(texels)}};
+    const int tail = texels - stretch - 1;
+    return {{0, qreal(stretch), 0, qreal(stretch)},
+            {qreal(stretch), qreal(size - tail), stretch + 0.5, stretch + 0.5},
+            {qreal(size - tail), qreal(size), qreal(stretch + 1), qreal(texels)}};
+}
+
+class ShadowNode : public QSGGeometryNode {
+public:
+    ShadowNode() : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0) {
+        m_geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(&m_geometry);
+        setMaterial(&m_material);
+        m_material.setFiltering(QSGTexture::Linear);
+        m_material.setHorizontalWrapMode(QSGTexture::ClampToEdge);
+        m_material.setVerticalWrapMode(QSGTexture::ClampToEdge);
+    }
+
+    void set(const QString &key, const TexturePtr &texture, const BoxShadow::Patch &patch, QPointF at) {
+        if (key != m_key || texture != m_texture) {
+            m_key = key;
+            m_texture = texture;
+            m_material.setTexture(texture.get());
+            markDirty(QSGNode::DirtyMaterial);
+        }
+        const QSize texels = patch.image.size();
+        const QRectF sub = texture->normalizedTextureSubRect();
+        const QList<Span> xs = spansOf(patch.size.width(), patch.column, texels.width());
+        const QList<Span> ys = spansOf(patch.size.height(), patch.row, texels.height());
+        m_geometry.allocate(int(xs.size() * ys.size()) * 6);
+        auto *v = m_geometry.vertexDataAsTexturedPoint2D();
+        const auto u = [&](qreal t) { return float(sub.left() + t / texels.width() * sub.width()); };
+        const auto w = [&](qreal t) { return float(sub.top() + t / texels.height() * sub.height()); };
+        for (const Span &y : ys)
+            for (const Span &x : xs) {
+                const float x0 = float(at.x() + x.from), x1 = float(at.x() + x.to);
+                const float y0 = float(at.y() + y.from), y1 = float(at.y() + y.to);
+                (v++)->set(x0, y0, u(x.texFrom), w(y.texFrom));
+                (v++)->set(x1, y0, u(x.texTo), w(y.texFrom));
+                (v++)->set(x0, y1, u(x.texFrom), w(y.texTo));
+                (v++)->set(x1, y0, u(x.texTo), w(y.texFrom));
+                (v++)->set(x1, y1, u(x.texTo), w(y.texTo));
+                (v++)->set(x0, y1, u(x.texFrom), w(y.texTo));
+            }
+        markDirty(QSGNode::DirtyGeometry);
+    }
+
+private:
+    QSGGeometry m_geometry;
+    QSGTextureMaterial m_material;
+    QString m_key;
+    TexturePtr m_texture;
+};
 } // namespace
 
-BoxShadow::BoxShadow(QQuickItem *parent) : QQuickItem(parent), m_painter(new ShadowPainter(this)) {
-    m_painter->setZ(-1);
-}
+BoxShadow::BoxShadow(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
 
 void BoxShadow::setKind(Kind kind) {
     if (kind == m_kind) return;
     m_kind = kind;
-    relayout();
+    update();
     emit kindChanged();
 }
 
 void BoxShadow::setRadius(qreal radius) {
     if (qFuzzyCompare(radius, m_radius)) return;
     m_radius = radius;
-    relayout();
+    update();
     emit radiusChanged();
 }
 
@@ -115,6 +190,7 @@ QImage BoxShadow::render(QSizeF box, qreal r, qreal blur, QColor color) {
     const QSize size(qRound(box.width()), qRound(box.height()));
     if (size.isEmpty()) return {};
     const QString key = keyOf(size, r, blur, color);
+    QMutexLocker hold(&cacheLock());
     if (const QImage *hit = cache().object(key)) return *hit;
 
     const int pad = padFor(blur);
@@ -148,16 +224,44 @@ QImage BoxShadow::render(QSizeF box, qreal r, qreal blur, QColor color) {
     return out;
 }
 
-void BoxShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) relayout();
+BoxShadow::Patch BoxShadow::patch(QSizeF box, qreal r, qreal blur, QColor color) {
+    const QSize size(qRound(box.width()), qRound(box.height()));
+    if (size.isEmpty()) return {};
+    const int pad = padFor(blur);
+    // The blur reaches less than `pad` (three box passes of about 3σ in all),
+    // so a line of the image further than that from the mask's corners, on
+    // both sides, is the same all along the straight edge.
+    const int corner = int(std::ceil(qMax<qreal>(0, r))) + 1;
+    const int plain = 2 * (pad + corner) + 1;  // the smallest box with one such line
+    const QSize made(qMin(size.width(), plain), qMin(size.height(), plain));
+    Patch p;
+    p.image = render(made, r, blur, color);
+    p.size = QSize(size.width() + 2 * pad, size.height() + 2 * pad);
+    if (size.width() > plain) p.column = pad + pad + corner;
+    if (size.height() > plain) p.row = pad + pad + corner;
+    return p;
 }
 
-void BoxShadow::relayout() {
-    const Spec s = specOf(m_kind);
+void BoxShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+QSGNode *BoxShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    const Look s = lookOf(m_kind);
+    const Patch p = patch(size(), m_radius, s.blur, s.color);
+    if (p.image.isNull() || !window()) {
+        delete old;
+        return nullptr;
+    }
+    const QString key = keyOf(p.image.size(), m_radius, s.blur, s.color);
+    const TexturePtr texture = sharedTexture(window(), key, p.image);
+    if (!texture) {
+        delete old;
+        return nullptr;
+    }
+    auto *node = old ? static_cast<ShadowNode *>(old) : new ShadowNode;
     const int pad = padFor(s.blur);
-    const QImage image = render(size(), m_radius, s.blur, s.color);
-    m_painter->setPosition(QPointF(s.offset.x() - pad, s.offset.y() - pad));
-    m_painter->setSize(image.size());
-    static_cast<ShadowPainter *>(m_painter)->setImage(image);
+    node->set(key, texture, p, QPointF(s.offset.x() - pad, s.offset.y() - pad));
+    return node;
 }

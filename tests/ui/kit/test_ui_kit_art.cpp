@@ -179,6 +179,49 @@ private slots:
         QVERIFY(BoxShadow::render(QSizeF(0, 300), 20, s.blur, s.color).isNull());
     }
 
+    // The small shadow stretched along its straight edges is the shadow of
+    // the whole box, to one level of alpha.
+    void stretchedShadowIsTheWholeShadow_data() {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("poster, art") << QSizeF(200, 300) << 20.0 << int(BoxShadow::Art);
+        QTest::newRow("expanded card, art") << QSizeF(480, 300) << 20.0 << int(BoxShadow::Art);
+        QTest::newRow("list row, focus") << QSizeF(300, 72) << 16.0 << int(BoxShadow::Focus);
+        QTest::newRow("pill: radius half the height") << QSizeF(260, 60) << 30.0 << int(BoxShadow::Focus);
+        QTest::newRow("dialog, card") << QSizeF(900, 420) << 24.0 << int(BoxShadow::Card);
+        QTest::newRow("square corners") << QSizeF(400, 90) << 0.0 << int(BoxShadow::Card);
+        QTest::newRow("too small to stretch") << QSizeF(60, 60) << 30.0 << int(BoxShadow::Focus);
+    }
+    void stretchedShadowIsTheWholeShadow() {
+        QFETCH(QSizeF, box);
+        QFETCH(qreal, radius);
+        QFETCH(int, kind);
+        const ShadowStyle s = kind == BoxShadow::Art ? Theme::artShadow()
+                              : kind == BoxShadow::Card ? Theme::cardShadow() : Theme::focusShadow();
+        const QImage whole = BoxShadow::render(box, radius, s.blur, s.color);
+        const BoxShadow::Patch p = BoxShadow::patch(box, radius, s.blur, s.color);
+        QCOMPARE(p.size, whole.size());
+        QVERIFY(p.image.width() <= whole.width() && p.image.height() <= whole.height());
+        // A target pixel shows the patch's pixel before the stretched line,
+        // the line itself along the stretch, and the same distance from the
+        // end after it.
+        const auto from = [](int at, int size, int stretch, int texels) {
+            if (stretch < 0) return at;
+            const int tail = texels - stretch - 1;
+            return at < stretch ? at : at >= size - tail ? at - (size - texels) : stretch;
+        };
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb src = p.image.pixel(from(x, p.size.width(), p.column, p.image.width()),
+                                               from(y, p.size.height(), p.row, p.image.height()));
+                worst = qMax(worst, qAbs(qAlpha(src) - qAlpha(whole.pixel(x, y))));
+            }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        if (box.width() >= 200) QVERIFY(p.column > 0 && p.image.width() < whole.width());
+    }
+
     void brandPicture() {
         QImage logo(300, 100, QImage::Format_ARGB32);
         logo.fill(Qt::red);
