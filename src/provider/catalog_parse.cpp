@@ -4,6 +4,11 @@
 // members left out) and built from that cut form, which is also what the disk
 // cache stores; a row read back from the cache therefore gives the same item.
 // Values are taken by their text form whatever their JSON type.
+//
+// Movies and series also carry their match key in the cut form, as
+// "match_key" after the provider's members: computed here once, on the fresh
+// parse, and read back with the cache instead of being computed again. The
+// member is ours: a provider's reply never sets it.
 
 #include "provider/catalog.h"
 
@@ -59,19 +64,19 @@ constexpr std::string_view names[] = {"stream_id", "num", "name", "stream_icon",
 } // namespace live
 namespace vod {
 enum { stream_id, num, name, stream_icon, category_id, rating, container_extension, added, cast, actors,
-       director, directors, tmdb, tmdb_id, year, release_date, releasedate, count };
+       director, directors, tmdb, tmdb_id, year, release_date, releasedate, match_key, count };
 constexpr std::string_view names[] = {
     "stream_id", "num",    "name",     "stream_icon", "category_id", "rating",
     "container_extension", "added",    "cast",        "actors",      "director",
-    "directors", "tmdb",   "tmdb_id",  "year",        "release_date", "releasedate"};
+    "directors", "tmdb",   "tmdb_id",  "year",        "release_date", "releasedate", "match_key"};
 } // namespace vod
 namespace series {
 enum { series_id, num, name, cover, category_id, added, last_modified, rating, plot, cast, director,
-       youtube_trailer, backdrop_path, tmdb, tmdb_id, releaseDate, release_date, year, count };
+       youtube_trailer, backdrop_path, tmdb, tmdb_id, releaseDate, release_date, year, match_key, count };
 constexpr std::string_view names[] = {
     "series_id", "num",  "name",     "cover",           "category_id",   "added",
     "last_modified", "rating", "plot", "cast",           "director",      "youtube_trailer",
-    "backdrop_path", "tmdb", "tmdb_id", "releaseDate",  "release_date",  "year"};
+    "backdrop_path", "tmdb", "tmdb_id", "releaseDate",  "release_date",  "year", "match_key"};
 } // namespace series
 namespace cats {
 enum { category_id, category_name, parent_id, count };
@@ -82,6 +87,13 @@ static_assert(std::size(live::names) == live::count);
 static_assert(std::size(vod::names) == vod::count);
 static_assert(std::size(series::names) == series::count);
 static_assert(std::size(cats::names) == cats::count);
+static_assert(vod::match_key == vod::count - 1 && series::match_key == series::count - 1);
+
+// Where the rows come from: a provider's reply, or our own cache file, whose
+// rows may hold members of ours (the match key).
+enum class RowSource { reply, cache };
+
+bool hasMatchKey(RowKind kind) { return kind == RowKind::vod || kind == RowKind::series; }
 
 constexpr std::size_t kMaxMembers = series::count;
 
@@ -265,7 +277,10 @@ struct Slot {
 
 class RowReader {
 public:
-    RowReader(RowKind kind, const char *docEnd) : m_kind(kind), m_members(membersOf(kind)), m_docEnd(docEnd) {}
+    RowReader(RowKind kind, RowSource source, const char *docEnd)
+        : m_kind(kind), m_members(membersOf(kind)),
+          m_read(source == RowSource::reply && hasMatchKey(kind) ? m_members.first(m_members.size() - 1) : m_members),
+          m_docEnd(docEnd) {}
 
     // Reads one object into the slots; the error of a malformed document.
     error_code read(od::object &obj) {
@@ -283,6 +298,19 @@ public:
     }
 
     bool has(int index) const { return m_slots[std::size_t(index)].present; }
+
+    // Puts the item's match key into the cut row. Keys hold only a-z, 0-9
+    // and spaces: their JSON is the text in quotes.
+    void keepKey(const QString &key) {
+        Slot &s = m_slots[m_members.size() - 1];
+        s.present = !key.isEmpty();
+        if (!s.present) return;
+        s.own.clear();
+        s.own.push_back('"');
+        for (QChar c : key) s.own.push_back(char(c.unicode()));
+        s.own.push_back('"');
+        s.raw = s.own;
+    }
     std::string_view text(int index) const {
         const Slot &s = m_slots[std::size_t(index)];
         return s.present ? s.text : std::string_view();
@@ -328,8 +356,8 @@ private:
     bool isBackdrop(int index) const { return m_kind == RowKind::series && index == series::backdrop_path; }
 
     int indexOf(std::string_view key) const {
-        for (std::size_t i = 0; i < m_members.size(); ++i) {
-            const std::string_view m = m_members[i];
+        for (std::size_t i = 0; i < m_read.size(); ++i) {
+            const std::string_view m = m_read[i];
             if (m.size() == key.size() && m[0] == key[0] && std::memcmp(m.data(), key.data(), m.size()) == 0)
                 return int(i);
         }
@@ -492,7 +520,8 @@ public:
 private:
 
     RowKind m_kind;
-    std::span<const std::string_view> m_members;
+    std::span<const std::string_view> m_members;  // what the cut row holds
+    std::span<const std::string_view> m_read;     // what is read of a row
     const char *m_docEnd;
     std::array<Slot, kMaxMembers> m_slots{};
     std::string m_backdrop;
@@ -547,10 +576,12 @@ int intOr0(std::string_view s) {
 
 QString trimmedText(std::string_view s) { return trimText(qs(s)); }
 
-// Short values that repeat across rows (category ids, ratings, container
-// extensions) share one string instead of one allocation per row.
+// Values that repeat across rows share one string instead of one allocation
+// per row.
 class Interner {
 public:
+    Interner(std::size_t maxLength, std::size_t maxEntries) : kMaxLength(maxLength), kMaxEntries(maxEntries) {}
+
     QString get(std::string_view s) {
         if (s.empty()) return QString();
         if (s.size() > kMaxLength) return qs(s);
@@ -561,13 +592,29 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMaxLength = 24;
-    static constexpr std::size_t kMaxEntries = 4096;
+    const std::size_t kMaxLength;
+    const std::size_t kMaxEntries;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
+};
+
+// What the builders of one reader share from row to row: short values
+// (category ids, ratings, container extensions) and match keys, which the
+// versions of one title have in common.
+struct RowShare {
+    Interner values{24, 4096};
+    Interner keys{96, 8192};
+    std::string key;
+
+    // The row's own key when it carries one (a cache row), else the name's.
+    QString matchKey(const RowReader &r, int member, const QString &name) {
+        if (r.has(member)) return keys.get(r.text(member));
+        titleKeyInto(name, key);
+        return keys.get(key);
+    }
 };
 
 QString tmdbIdOf(const RowReader &r, int tmdb, int tmdbId) {
@@ -603,14 +650,24 @@ int yearOf(const RowReader &r, std::initializer_list<int> members, const QString
     return titleYear(name);
 }
 
-Category buildCategory(const RowReader &r, Interner &) {
+} // namespace
+
+struct CatalogKeyFill {
+    template <typename T>
+    static void set(T &item, QString key) { item.m_matchKey.set(std::move(key)); }
+};
+
+namespace {
+
+Category buildCategory(const RowReader &r, RowShare &) {
     Category c;
     c.id = qs(r.text(cats::category_id));
     c.name = trimmedText(r.text(cats::category_name));
     return c;
 }
 
-LiveStream buildLive(const RowReader &r, Interner &shared) {
+LiveStream buildLive(const RowReader &r, RowShare &share) {
+    Interner &shared = share.values;
     LiveStream l;
     l.streamId = qs(r.text(live::stream_id));
     l.name = qs(r.text(live::name));
@@ -623,7 +680,8 @@ LiveStream buildLive(const RowReader &r, Interner &shared) {
     return l;
 }
 
-VodItem buildVod(const RowReader &r, Interner &shared) {
+VodItem buildVod(const RowReader &r, RowShare &share) {
+    Interner &shared = share.values;
     VodItem v;
     v.streamId = qs(r.text(vod::stream_id));
     v.name = trimmedText(r.text(vod::name));
@@ -636,10 +694,12 @@ VodItem buildVod(const RowReader &r, Interner &shared) {
     v.director = qs(r.has(vod::director) ? r.text(vod::director) : r.text(vod::directors));
     v.tmdbId = tmdbIdOf(r, vod::tmdb, vod::tmdb_id);
     v.year = yearOf(r, {vod::year, vod::release_date, vod::releasedate}, v.name);
+    CatalogKeyFill::set(v, share.matchKey(r, vod::match_key, v.name));
     return v;
 }
 
-SeriesItem buildSeries(const RowReader &r, Interner &shared) {
+SeriesItem buildSeries(const RowReader &r, RowShare &share) {
+    Interner &shared = share.values;
     SeriesItem s;
     s.seriesId = qs(r.text(series::series_id));
     s.name = trimmedText(r.text(series::name));
@@ -654,6 +714,7 @@ SeriesItem buildSeries(const RowReader &r, Interner &shared) {
     s.backdropPath = qs(r.text(series::backdrop_path));
     s.tmdbId = tmdbIdOf(r, series::tmdb, series::tmdb_id);
     s.year = yearOf(r, {series::releaseDate, series::release_date, series::year}, s.name);
+    CatalogKeyFill::set(s, share.matchKey(r, series::match_key, s.name));
     return s;
 }
 
@@ -685,7 +746,7 @@ bool hasTrailingContent(od::document &doc);
 
 // Rows of one window (a JSON array of whole elements) appended to `items`.
 template <typename T, typename Build>
-error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build build, Interner &shared,
+error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build build, RowShare &shared,
                       std::vector<T> &items) {
     for (auto elementResult : rows) {
         od::value element;
@@ -698,6 +759,7 @@ error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build bui
         if (auto err = reader.read(obj)) return err;
         items.push_back(build(reader, shared));
         if (cut) {
+            if constexpr (std::is_same_v<T, VodItem> || std::is_same_v<T, SeriesItem>) reader.keepKey(items.back().matchKey());
             cut->put(',');
             reader.writeCut(*cut->buffer, cut->used);
         }
@@ -934,7 +996,7 @@ struct WindowReader {
     od::parser parser;
     std::string buffer;
     std::string mended;
-    Interner shared;
+    RowShare shared;
 };
 
 // One window's rows, and its cut rows (each one after a comma).
@@ -950,8 +1012,9 @@ struct WindowOut {
 
 // Reads the window [b, e) of the array text at `p` into `out`.
 template <typename T, typename Build>
-void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, bool cutRows, bool mend, bool guessed,
-                   Build build, WindowReader &r, WindowOut<T> &out) {
+void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, RowSource source, bool cutRows,
+                   bool guessed, Build build, WindowReader &r, WindowOut<T> &out) {
+    const bool mend = source == RowSource::reply;
     try {
         out.items.clear();
         out.repaired = 0;
@@ -977,7 +1040,7 @@ void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, bo
             out.cutOut.used = 0;
             simdjson::padded_string_view json(text.data(), text.size(), capacity);
             od::document doc;
-            RowReader reader(kind, text.data() + text.size());
+            RowReader reader(kind, source, text.data() + text.size());
             error_code err = r.parser.iterate(json).get(doc);
             od::array rows;
             if (!err) err = doc.get_array().get(rows);
@@ -1014,7 +1077,7 @@ void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, bo
 // Windows are read a few at a time, side by side, and taken in order.
 template <typename T, typename Build>
 error_code readArrayText(const char *p, const ArrayWindows *windows, const QByteArray &owner, bool release,
-                         RowKind kind, CutOut *cut, Build build, CatalogItems &out, int *repaired) {
+                         RowKind kind, RowSource source, CutOut *cut, Build build, CatalogItems &out, int *repaired) {
     auto items = std::make_shared<std::vector<T>>();
     items->reserve(windows->elements);
     std::vector<std::pair<std::size_t, std::size_t>> spans = windows->spans;
@@ -1029,8 +1092,8 @@ error_code readArrayText(const char *p, const ArrayWindows *windows, const QByte
     for (std::size_t at = 0; at < spans.size();) {
         const std::size_t count = std::min(width, spans.size() - at);
         const auto readSlot = [&, at](std::size_t k) {
-            readOneWindow<T>(p, spans[at + k].first, spans[at + k].second, kind, cut != nullptr, repaired != nullptr,
-                             guessed, build, readers[k], outs[k]);
+            readOneWindow<T>(p, spans[at + k].first, spans[at + k].second, kind, source, cut != nullptr, guessed,
+                             build, readers[k], outs[k]);
         };
         sideBySide(count, readSlot);
         // The windows before a failed guess hold whole elements; the rest of
@@ -1094,8 +1157,8 @@ error_code readArrayText(const char *p, const ArrayWindows *windows, const QByte
 template <typename T, typename Build>
 error_code readDocRows(od::array &rows, RowKind kind, const char *docEnd, Build build, CatalogItems &out) {
     auto items = std::make_shared<std::vector<T>>();
-    Interner shared;
-    RowReader reader(kind, docEnd);
+    RowShare shared;
+    RowReader reader(kind, RowSource::cache, docEnd);
     if (auto err = readWindow<T>(rows, reader, nullptr, build, shared, *items)) return err;
     items->shrink_to_fit();
     out = std::shared_ptr<const std::vector<T>>(std::move(items));
@@ -1114,14 +1177,18 @@ error_code readPartRows(CatalogPart part, od::array &rows, const char *docEnd, C
 }
 
 error_code readPartText(CatalogPart part, const char *p, const ArrayWindows &split, const QByteArray &owner,
-                        bool release, CutOut *cut, CatalogItems &out, int *repaired = nullptr) {
+                        bool release, RowSource source, CutOut *cut, CatalogItems &out, int *repaired = nullptr) {
     const RowKind kind = rowKindOf(part);
     const ArrayWindows *windows = &split;
     switch (kind) {
-    case RowKind::live: return readArrayText<LiveStream>(p, windows, owner, release, kind, cut, buildLive, out, repaired);
-    case RowKind::vod: return readArrayText<VodItem>(p, windows, owner, release, kind, cut, buildVod, out, repaired);
-    case RowKind::series: return readArrayText<SeriesItem>(p, windows, owner, release, kind, cut, buildSeries, out, repaired);
-    case RowKind::cats: return readArrayText<Category>(p, windows, owner, release, kind, cut, buildCategory, out, repaired);
+    case RowKind::live:
+        return readArrayText<LiveStream>(p, windows, owner, release, kind, source, cut, buildLive, out, repaired);
+    case RowKind::vod:
+        return readArrayText<VodItem>(p, windows, owner, release, kind, source, cut, buildVod, out, repaired);
+    case RowKind::series:
+        return readArrayText<SeriesItem>(p, windows, owner, release, kind, source, cut, buildSeries, out, repaired);
+    case RowKind::cats:
+        return readArrayText<Category>(p, windows, owner, release, kind, source, cut, buildCategory, out, repaired);
     }
     return simdjson::INCORRECT_TYPE;
 }
@@ -1175,7 +1242,8 @@ std::optional<ParsedPart> parsePart(CatalogPart part, QByteArray &body, const Cu
         const bool release = body.isDetached();
         const auto windows = windowsOf(json->data(), json->size(), false);
         if (!windows) return std::nullopt;
-        if (readPartText(part, json->data(), *windows, body, release, &cut, out.items, &out.repaired))
+        if (readPartText(part, json->data(), *windows, body, release, RowSource::reply, &cut, out.items,
+                         &out.repaired))
             return std::nullopt;
         if (sink) {
             out.cutWritten = cut.sinkOk;
@@ -1225,7 +1293,8 @@ std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fil
                 // is no single array still takes the general road.
                 if (const auto windows = windowsOf(array, length, true)) {
                     CatalogItems built = emptyCatalogItems(part);
-                    if (readPartText(part, array, *windows, fileBytes, fileBytes.isDetached(), nullptr, built))
+                    if (readPartText(part, array, *windows, fileBytes, fileBytes.isDetached(), RowSource::cache,
+                                     nullptr, built))
                         return std::nullopt;
                     return CachedPart{*at, std::move(built)};
                 }
