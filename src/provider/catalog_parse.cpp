@@ -576,29 +576,120 @@ int intOr0(std::string_view s) {
 
 QString trimmedText(std::string_view s) { return trimText(qs(s)); }
 
-// Values that repeat across rows share one string instead of one allocation
-// per row.
+// ASCII values that repeat across rows share one string instead of one
+// allocation per row. An open-addressed table of one cache line per slot,
+// holding the text of a short value beside its string. The table is far
+// larger than what stays in cache while a part streams through, so a lookup
+// is begun early (the slot fetched), moved on (the string fetched) and taken
+// last, with other work of the row in between.
 class Interner {
 public:
-    Interner(std::size_t maxLength, std::size_t maxEntries) : kMaxLength(maxLength), kMaxEntries(maxEntries) {}
+    // At most `maxEntries` values of at most `maxLength` bytes are kept.
+    Interner(std::size_t maxLength, std::size_t maxEntries)
+        : m_maxLength(maxLength), m_maxEntries(maxEntries), m_slots(64) {}
 
-    QString get(std::string_view s) {
-        if (s.empty()) return QString();
-        if (s.size() > kMaxLength) return qs(s);
-        if (auto it = m_seen.find(s); it != m_seen.end()) return it->second;
-        QString text = qs(s);
-        if (m_seen.size() < kMaxEntries) m_seen.emplace(std::string(s), text);
+    struct Probe {
+        std::string_view text;
+        std::uint64_t hash = 0;  // 0: not kept here
+    };
+
+    Probe begin(std::string_view s) const {
+        if (s.empty() || s.size() > m_maxLength || !isAscii(s)) return {s, 0};
+        const Probe p{s, hashOf(s)};
+        __builtin_prefetch(&m_slots[home(p.hash)]);
+        return p;
+    }
+    // Fetches the string a matching slot holds, for the sharing to touch.
+    void advance(const Probe &p) const {
+        if (p.hash == 0) return;
+        const Slot &slot = m_slots[home(p.hash)];
+        // The count of its holders sits just before its characters.
+        if (slot.hash == p.hash) __builtin_prefetch(reinterpret_cast<const char *>(slot.value.constData()) - 16, 1);
+    }
+    QString take(const Probe &p) {
+        if (p.hash == 0) return qs(p.text);
+        Slot &slot = find(p.hash, p.text);
+        if (slot.hash != 0) return slot.value;
+        QString text = QString::fromLatin1(p.text.data(), qsizetype(p.text.size()));
+        if (m_used < m_maxEntries) {
+            ++m_used;
+            slot.hash = p.hash;
+            slot.value = text;
+            slot.length = quint8(std::min(p.text.size(), sizeof slot.text));
+            std::memcpy(slot.text, p.text.data(), slot.length);
+            // Kept at most half full, so probes stay short.
+            if (2 * m_used > m_slots.size()) grow();
+        }
         return text;
     }
+    QString get(std::string_view s) { return take(begin(s)); }
 
 private:
-    const std::size_t kMaxLength;
-    const std::size_t kMaxEntries;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    struct alignas(64) Slot {
+        std::uint64_t hash = 0;  // 0: free
+        QString value;
+        quint8 length = 0;  // of the text kept here, the whole value when below its room
+        char text[31];
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
+
+    static bool isAscii(std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+
+    static bool same(const Slot &slot, std::string_view s) {
+        if (slot.value.size() != qsizetype(s.size())) return false;
+        if (s.size() < sizeof slot.text) return std::memcmp(slot.text, s.data(), s.size()) == 0;
+        const char16_t *d = reinterpret_cast<const char16_t *>(slot.value.constData());
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (d[i] != char16_t(s[i])) return false;
+        return true;
+    }
+
+    std::size_t home(std::uint64_t h) const { return std::size_t(h >> 1) & (m_slots.size() - 1); }
+
+    // The slot holding `s`, or the free one where it would go.
+    Slot &find(std::uint64_t h, std::string_view s) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = home(h);; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.hash == 0 || (slot.hash == h && same(slot, s))) return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (Slot &slot : old) {
+            if (slot.hash == 0) continue;
+            std::size_t i = home(slot.hash);
+            while (m_slots[i].hash != 0) i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    static std::uint64_t hashOf(std::string_view s) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 31;
+        }
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * 0x94D049BB133111EBULL;
+        h ^= h >> 29;
+        return h | 1;
+    }
+
+    const std::size_t m_maxLength;
+    const std::size_t m_maxEntries;
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
 };
 
 // What the builders of one reader share from row to row: short values
@@ -609,11 +700,12 @@ struct RowShare {
     Interner keys{96, 8192};
     std::string key;
 
-    // The row's own key when it carries one (a cache row), else the name's.
-    QString matchKey(const RowReader &r, int member, const QString &name) {
-        if (r.has(member)) return keys.get(r.text(member));
+    // The row's own key when it carries one (a cache row), else the name's;
+    // looked up with Interner::take once the rest of the row is built.
+    Interner::Probe beginKey(const RowReader &r, int member, const QString &name) {
+        if (r.has(member)) return keys.begin(r.text(member));
         titleKeyInto(name, key);
-        return keys.get(key);
+        return keys.begin(key);
     }
 };
 
@@ -683,10 +775,12 @@ LiveStream buildLive(const RowReader &r, RowShare &share) {
 VodItem buildVod(const RowReader &r, RowShare &share) {
     Interner &shared = share.values;
     VodItem v;
-    v.streamId = qs(r.text(vod::stream_id));
     v.name = trimmedText(r.text(vod::name));
+    const Interner::Probe key = share.beginKey(r, vod::match_key, v.name);
+    v.streamId = qs(r.text(vod::stream_id));
     v.categoryId = shared.get(r.text(vod::category_id));
     v.icon = qs(r.text(vod::stream_icon));
+    share.keys.advance(key);
     v.rating = shared.get(r.text(vod::rating));
     v.containerExt = shared.get(r.text(vod::container_extension));
     v.added = integerOr0(r.text(vod::added));
@@ -694,19 +788,21 @@ VodItem buildVod(const RowReader &r, RowShare &share) {
     v.director = qs(r.has(vod::director) ? r.text(vod::director) : r.text(vod::directors));
     v.tmdbId = tmdbIdOf(r, vod::tmdb, vod::tmdb_id);
     v.year = yearOf(r, {vod::year, vod::release_date, vod::releasedate}, v.name);
-    CatalogKeyFill::set(v, share.matchKey(r, vod::match_key, v.name));
+    CatalogKeyFill::set(v, share.keys.take(key));
     return v;
 }
 
 SeriesItem buildSeries(const RowReader &r, RowShare &share) {
     Interner &shared = share.values;
     SeriesItem s;
-    s.seriesId = qs(r.text(series::series_id));
     s.name = trimmedText(r.text(series::name));
+    const Interner::Probe key = share.beginKey(r, series::match_key, s.name);
+    s.seriesId = qs(r.text(series::series_id));
     s.categoryId = shared.get(r.text(series::category_id));
     s.cover = qs(r.text(series::cover));
     s.lastModified = integerOr0(r.text(series::last_modified));
     s.added = integerOr0(r.text(series::added));
+    share.keys.advance(key);
     s.rating = shared.get(r.text(series::rating));
     s.plot = qs(r.text(series::plot));
     s.cast = qs(r.text(series::cast));
@@ -714,7 +810,7 @@ SeriesItem buildSeries(const RowReader &r, RowShare &share) {
     s.backdropPath = qs(r.text(series::backdrop_path));
     s.tmdbId = tmdbIdOf(r, series::tmdb, series::tmdb_id);
     s.year = yearOf(r, {series::releaseDate, series::release_date, series::year}, s.name);
-    CatalogKeyFill::set(s, share.matchKey(r, series::match_key, s.name));
+    CatalogKeyFill::set(s, share.keys.take(key));
     return s;
 }
 
