@@ -182,8 +182,9 @@ CatalogItems emptyCatalogItems(CatalogPart part);
 struct ParsedPart {
     CatalogItems items;
     // The cut rows as one compact JSON array: the members kept for the part,
-    // in a fixed order, without null or empty-text members. This is the
-    // "items" of the part's cache file; reading it back gives the same items.
+    // in a fixed order, without null or empty-text members, and for movies
+    // and series their match key as "match_key". This is the "items" of the
+    // part's cache file; reading it back gives the same items, keys included.
     QByteArray cacheBytes;
     // With a sink: all cut rows went to it (cacheBytes stays empty then).
     bool cutWritten = false;
@@ -214,8 +215,9 @@ struct CachedPart {
 };
 
 // Nothing unless the file is valid UTF-8 and a JSON object whose "at" is an
-// integer and whose "items" is an array; non-object rows are dropped. Never
-// throws.
+// integer and whose "items" is an array; non-object rows are dropped. A row's
+// "match_key" is its item's key; a row without one gets the key of its name.
+// Never throws.
 std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fileBytes);
 
 // Rows for a list already in hand, as a compact JSON array that parses back

@@ -603,8 +603,9 @@ public:
     void advance(const Probe &p) const {
         if (p.hash == 0) return;
         const Slot &slot = m_slots[home(p.hash)];
-        // The count of its holders sits just before its characters.
-        if (slot.hash == p.hash) __builtin_prefetch(reinterpret_cast<const char *>(slot.value.constData()) - 16, 1);
+        // The count of its holders sits just before its characters, and is
+        // written when the string is shared: fetched for writing.
+        if (slot.hash == p.hash) prefetchForWrite(reinterpret_cast<const char *>(slot.value.constData()) - 16);
     }
     QString take(const Probe &p) {
         if (p.hash == 0) return qs(p.text);
@@ -631,6 +632,15 @@ private:
         quint8 length = 0;  // of the text kept here, the whole value when below its room
         char text[31];
     };
+
+    static void prefetchForWrite(const char *p) {
+#if defined(__x86_64__)
+        // A no-op on processors without it.
+        asm volatile("prefetchw %0" : : "m"(*p));
+#else
+        __builtin_prefetch(p, 1);
+#endif
+    }
 
     static bool isAscii(std::string_view s) {
         for (char c : s)
