@@ -209,7 +209,7 @@ bool isIgnoredWord(std::string_view w) {
 }
 
 // titleKey for a title whose text after its prefixes is all Latin-1, in one
-// pass without intermediate texts; false (and `out` unspecified) otherwise.
+// pass without intermediate texts; false otherwise (`out` then holds anything).
 bool latin1TitleKey(QStringView title, std::string &out) {
     const QStringView t = withoutPrefixes(title);
     std::string &text = out;
