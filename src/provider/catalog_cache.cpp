@@ -88,8 +88,14 @@ std::optional<CatalogCache::Read> CatalogCache::read(const QString &folder) {
     // The files are read side by side while the parts are parsed in order,
     // so no parse waits for its whole file to come in after the one before.
     std::array<std::future<std::optional<QByteArray>>, 6> files;
-    for (std::size_t i = 1; i < kCatalogParts.size(); ++i)
-        files[i] = std::async(std::launch::async, readWhole, fileFor(folder, kCatalogParts[i]));
+    for (std::size_t i = 1; i < kCatalogParts.size(); ++i) {
+        const QString path = fileFor(folder, kCatalogParts[i]);
+        try {
+            files[i] = std::async(std::launch::async, readWhole, path);
+        } catch (const std::system_error &) {
+            files[i] = std::async(std::launch::deferred, readWhole, path);  // no thread to spare: read in turn
+        }
+    }
     Read out;
     bool first = true;
     for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
