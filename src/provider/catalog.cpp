@@ -2,13 +2,36 @@
 
 #include "provider/titles.h"
 
-const QString &TitleKeyCache::get(const QString &name) const {
-    if (m_key.isNull()) {
+const QString &TitleKeyCache::fill(const QString &name) const {
+    quint8 state = kEmpty;
+    if (m_state.compare_exchange_strong(state, kBusy, std::memory_order_acquire)) {
         m_key = titleKey(name);
-        // A static empty text marks "computed, nothing left" without allocating.
-        if (m_key.isNull()) m_key = QStringLiteral("");
+        m_state.store(kReady, std::memory_order_release);
+        m_state.notify_all();
+        return m_key;
     }
+    // Another thread is computing it.
+    while ((state = m_state.load(std::memory_order_acquire)) != kReady) m_state.wait(state, std::memory_order_acquire);
     return m_key;
+}
+
+void TitleKeyCache::copyFrom(const TitleKeyCache &other) {
+    const bool ready = other.m_state.load(std::memory_order_acquire) == kReady;
+    m_key = ready ? other.m_key : QString();
+    m_state.store(ready ? kReady : kEmpty, std::memory_order_release);
+}
+
+void TitleKeyCache::takeFrom(TitleKeyCache &other) noexcept {
+    if (other.m_state.load(std::memory_order_acquire) != kReady) {
+        m_key = QString();
+        m_state.store(kEmpty, std::memory_order_release);
+        return;
+    }
+    m_key = std::move(other.m_key);
+    m_state.store(kReady, std::memory_order_release);
+    // What is left of `other` computes its key again if it is ever read.
+    other.m_key = QString();
+    other.m_state.store(kEmpty, std::memory_order_release);
 }
 
 qsizetype catalogItemCount(const CatalogItems &items) {

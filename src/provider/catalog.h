@@ -16,6 +16,7 @@
 #include <QStringView>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,17 +51,48 @@ struct LiveStream {
     bool operator==(const LiveStream &) const = default;
 };
 
-// The match key, computed on first use and kept. Items are read on the main
-// loop only once built, so the cache needs no lock. Items are immutable: a
-// copy keeps the key, so set the name before the key is first read.
+// The match key of a movie or a series. The parser and the cache reader fill
+// it while they build a list, so once a list is shared reading it is a plain
+// read from any thread. An item made otherwise computes it on first use, once,
+// whichever threads ask at the same time. Items are immutable: a copy keeps
+// the key, so set the name before the key is first read.
 class TitleKeyCache {
 public:
-    const QString &get(const QString &name) const;
+    TitleKeyCache() = default;
+    TitleKeyCache(const TitleKeyCache &other) { copyFrom(other); }
+    TitleKeyCache(TitleKeyCache &&other) noexcept { takeFrom(other); }
+    TitleKeyCache &operator=(const TitleKeyCache &other) {
+        if (this != &other) copyFrom(other);
+        return *this;
+    }
+    TitleKeyCache &operator=(TitleKeyCache &&other) noexcept {
+        if (this != &other) takeFrom(other);
+        return *this;
+    }
+
+    const QString &get(const QString &name) const {
+        if (m_state.load(std::memory_order_acquire) == kReady) return m_key;
+        return fill(name);
+    }
+    // For an item nobody else holds yet.
+    void set(QString key) {
+        m_key = std::move(key);
+        m_state.store(kReady, std::memory_order_release);
+    }
     bool operator==(const TitleKeyCache &) const { return true; }
 
 private:
-    mutable QString m_key;  // null until computed
+    enum : quint8 { kEmpty, kBusy, kReady };
+    const QString &fill(const QString &name) const;
+    void copyFrom(const TitleKeyCache &other);
+    void takeFrom(TitleKeyCache &other) noexcept;
+
+    mutable QString m_key;
+    mutable std::atomic<quint8> m_state{kEmpty};
 };
+
+// Fills the keys of the items the parser builds.
+struct CatalogKeyFill;
 
 // One movie.
 struct VodItem {
@@ -84,6 +116,7 @@ struct VodItem {
     bool operator==(const VodItem &) const = default;
 
 private:
+    friend struct CatalogKeyFill;
     TitleKeyCache m_matchKey;
 };
 
@@ -110,6 +143,7 @@ struct SeriesItem {
     bool operator==(const SeriesItem &) const = default;
 
 private:
+    friend struct CatalogKeyFill;
     TitleKeyCache m_matchKey;
 };
 
@@ -148,8 +182,9 @@ CatalogItems emptyCatalogItems(CatalogPart part);
 struct ParsedPart {
     CatalogItems items;
     // The cut rows as one compact JSON array: the members kept for the part,
-    // in a fixed order, without null or empty-text members. This is the
-    // "items" of the part's cache file; reading it back gives the same items.
+    // in a fixed order, without null or empty-text members, and for movies
+    // and series their match key as "match_key". This is the "items" of the
+    // part's cache file; reading it back gives the same items, keys included.
     QByteArray cacheBytes;
     // With a sink: all cut rows went to it (cacheBytes stays empty then).
     bool cutWritten = false;
@@ -180,8 +215,9 @@ struct CachedPart {
 };
 
 // Nothing unless the file is valid UTF-8 and a JSON object whose "at" is an
-// integer and whose "items" is an array; non-object rows are dropped. Never
-// throws.
+// integer and whose "items" is an array; non-object rows are dropped. A row's
+// "match_key" is its item's key; a row without one gets the key of its name.
+// Never throws.
 std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fileBytes);
 
 // Rows for a list already in hand, as a compact JSON array that parses back

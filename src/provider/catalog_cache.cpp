@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 #include <fcntl.h>
@@ -84,11 +85,22 @@ void removeQuietly(const QString &path) {
 
 std::optional<CatalogCache::Read> CatalogCache::read(const QString &folder) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return std::nullopt;
+    // The files are read side by side while the parts are parsed in order,
+    // so no parse waits for its whole file to come in after the one before.
+    std::array<std::future<std::optional<QByteArray>>, 6> files;
+    for (std::size_t i = 1; i < kCatalogParts.size(); ++i) {
+        const QString path = fileFor(folder, kCatalogParts[i]);
+        try {
+            files[i] = std::async(std::launch::async, readWhole, path);
+        } catch (const std::system_error &) {
+            files[i] = std::async(std::launch::deferred, readWhole, path);  // no thread to spare: read in turn
+        }
+    }
     Read out;
     bool first = true;
     for (std::size_t i = 0; i < kCatalogParts.size(); ++i) {
         const CatalogPart part = kCatalogParts[i];
-        auto bytes = readWhole(fileFor(folder, part));
+        auto bytes = i == 0 ? readWhole(fileFor(folder, part)) : files[i].get();
         if (!bytes) return std::nullopt;
         auto parsed = parseCatalogCacheFile(part, std::move(*bytes));
         if (!parsed) return std::nullopt;

@@ -4,6 +4,11 @@
 // members left out) and built from that cut form, which is also what the disk
 // cache stores; a row read back from the cache therefore gives the same item.
 // Values are taken by their text form whatever their JSON type.
+//
+// Movies and series also carry their match key in the cut form, as
+// "match_key" after the provider's members: computed here once, on the fresh
+// parse, and read back with the cache instead of being computed again. The
+// member is ours: a provider's reply never sets it.
 
 #include "provider/catalog.h"
 
@@ -59,19 +64,19 @@ constexpr std::string_view names[] = {"stream_id", "num", "name", "stream_icon",
 } // namespace live
 namespace vod {
 enum { stream_id, num, name, stream_icon, category_id, rating, container_extension, added, cast, actors,
-       director, directors, tmdb, tmdb_id, year, release_date, releasedate, count };
+       director, directors, tmdb, tmdb_id, year, release_date, releasedate, match_key, count };
 constexpr std::string_view names[] = {
     "stream_id", "num",    "name",     "stream_icon", "category_id", "rating",
     "container_extension", "added",    "cast",        "actors",      "director",
-    "directors", "tmdb",   "tmdb_id",  "year",        "release_date", "releasedate"};
+    "directors", "tmdb",   "tmdb_id",  "year",        "release_date", "releasedate", "match_key"};
 } // namespace vod
 namespace series {
 enum { series_id, num, name, cover, category_id, added, last_modified, rating, plot, cast, director,
-       youtube_trailer, backdrop_path, tmdb, tmdb_id, releaseDate, release_date, year, count };
+       youtube_trailer, backdrop_path, tmdb, tmdb_id, releaseDate, release_date, year, match_key, count };
 constexpr std::string_view names[] = {
     "series_id", "num",  "name",     "cover",           "category_id",   "added",
     "last_modified", "rating", "plot", "cast",           "director",      "youtube_trailer",
-    "backdrop_path", "tmdb", "tmdb_id", "releaseDate",  "release_date",  "year"};
+    "backdrop_path", "tmdb", "tmdb_id", "releaseDate",  "release_date",  "year", "match_key"};
 } // namespace series
 namespace cats {
 enum { category_id, category_name, parent_id, count };
@@ -82,6 +87,13 @@ static_assert(std::size(live::names) == live::count);
 static_assert(std::size(vod::names) == vod::count);
 static_assert(std::size(series::names) == series::count);
 static_assert(std::size(cats::names) == cats::count);
+static_assert(vod::match_key == vod::count - 1 && series::match_key == series::count - 1);
+
+// Where the rows come from: a provider's reply, or our own cache file, whose
+// rows may hold members of ours (the match key).
+enum class RowSource { reply, cache };
+
+bool hasMatchKey(RowKind kind) { return kind == RowKind::vod || kind == RowKind::series; }
 
 constexpr std::size_t kMaxMembers = series::count;
 
@@ -265,7 +277,10 @@ struct Slot {
 
 class RowReader {
 public:
-    RowReader(RowKind kind, const char *docEnd) : m_kind(kind), m_members(membersOf(kind)), m_docEnd(docEnd) {}
+    RowReader(RowKind kind, RowSource source, const char *docEnd)
+        : m_kind(kind), m_members(membersOf(kind)),
+          m_read(source == RowSource::reply && hasMatchKey(kind) ? m_members.first(m_members.size() - 1) : m_members),
+          m_docEnd(docEnd) {}
 
     // Reads one object into the slots; the error of a malformed document.
     error_code read(od::object &obj) {
@@ -283,6 +298,19 @@ public:
     }
 
     bool has(int index) const { return m_slots[std::size_t(index)].present; }
+
+    // Puts the item's match key into the cut row. Keys hold only a-z, 0-9
+    // and spaces: their JSON is the text in quotes.
+    void keepKey(const QString &key) {
+        Slot &s = m_slots[m_members.size() - 1];
+        s.present = !key.isEmpty();
+        if (!s.present) return;
+        s.own.clear();
+        s.own.push_back('"');
+        for (QChar c : key) s.own.push_back(char(c.unicode()));
+        s.own.push_back('"');
+        s.raw = s.own;
+    }
     std::string_view text(int index) const {
         const Slot &s = m_slots[std::size_t(index)];
         return s.present ? s.text : std::string_view();
@@ -328,8 +356,8 @@ private:
     bool isBackdrop(int index) const { return m_kind == RowKind::series && index == series::backdrop_path; }
 
     int indexOf(std::string_view key) const {
-        for (std::size_t i = 0; i < m_members.size(); ++i) {
-            const std::string_view m = m_members[i];
+        for (std::size_t i = 0; i < m_read.size(); ++i) {
+            const std::string_view m = m_read[i];
             if (m.size() == key.size() && m[0] == key[0] && std::memcmp(m.data(), key.data(), m.size()) == 0)
                 return int(i);
         }
@@ -492,7 +520,8 @@ public:
 private:
 
     RowKind m_kind;
-    std::span<const std::string_view> m_members;
+    std::span<const std::string_view> m_members;  // what the cut row holds
+    std::span<const std::string_view> m_read;     // what is read of a row
     const char *m_docEnd;
     std::array<Slot, kMaxMembers> m_slots{};
     std::string m_backdrop;
@@ -547,27 +576,147 @@ int intOr0(std::string_view s) {
 
 QString trimmedText(std::string_view s) { return trimText(qs(s)); }
 
-// Short values that repeat across rows (category ids, ratings, container
-// extensions) share one string instead of one allocation per row.
+// ASCII values that repeat across rows share one string instead of one
+// allocation per row. An open-addressed table of one cache line per slot,
+// holding the text of a short value beside its string. The table is far
+// larger than what stays in cache while a part streams through, so a lookup
+// is begun early (the slot fetched), moved on (the string fetched) and taken
+// last, with other work of the row in between.
 class Interner {
 public:
-    QString get(std::string_view s) {
-        if (s.empty()) return QString();
-        if (s.size() > kMaxLength) return qs(s);
-        if (auto it = m_seen.find(s); it != m_seen.end()) return it->second;
-        QString text = qs(s);
-        if (m_seen.size() < kMaxEntries) m_seen.emplace(std::string(s), text);
+    // At most `maxEntries` values of at most `maxLength` bytes are kept.
+    Interner(std::size_t maxLength, std::size_t maxEntries)
+        : m_maxLength(maxLength), m_maxEntries(maxEntries), m_slots(64) {}
+
+    struct Probe {
+        std::string_view text;
+        std::uint64_t hash = 0;  // 0: not kept here
+    };
+
+    Probe begin(std::string_view s) const {
+        if (s.empty() || s.size() > m_maxLength || !isAscii(s)) return {s, 0};
+        const Probe p{s, hashOf(s)};
+        __builtin_prefetch(&m_slots[home(p.hash)]);
+        return p;
+    }
+    // Fetches the string a matching slot holds, for the sharing to touch.
+    void advance(const Probe &p) const {
+        if (p.hash == 0) return;
+        const Slot &slot = m_slots[home(p.hash)];
+        // The count of its holders sits just before its characters, and is
+        // written when the string is shared: fetched for writing.
+        if (slot.hash == p.hash) prefetchForWrite(reinterpret_cast<const char *>(slot.value.constData()) - 16);
+    }
+    QString take(const Probe &p) {
+        if (p.hash == 0) return qs(p.text);
+        Slot &slot = find(p.hash, p.text);
+        if (slot.hash != 0) return slot.value;
+        QString text = QString::fromLatin1(p.text.data(), qsizetype(p.text.size()));
+        if (m_used < m_maxEntries) {
+            ++m_used;
+            slot.hash = p.hash;
+            slot.value = text;
+            slot.length = quint8(std::min(p.text.size(), sizeof slot.text));
+            std::memcpy(slot.text, p.text.data(), slot.length);
+            // Kept at most half full, so probes stay short.
+            if (2 * m_used > m_slots.size()) grow();
+        }
         return text;
     }
+    QString get(std::string_view s) { return take(begin(s)); }
 
 private:
-    static constexpr std::size_t kMaxLength = 24;
-    static constexpr std::size_t kMaxEntries = 4096;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    struct alignas(64) Slot {
+        std::uint64_t hash = 0;  // 0: free
+        QString value;
+        quint8 length = 0;  // of the text kept here, the whole value when below its room
+        char text[31];
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
+
+    static void prefetchForWrite(const char *p) {
+#if defined(__x86_64__)
+        // A no-op on processors without it.
+        asm volatile("prefetchw %0" : : "m"(*p));
+#else
+        __builtin_prefetch(p, 1);
+#endif
+    }
+
+    static bool isAscii(std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+
+    static bool same(const Slot &slot, std::string_view s) {
+        if (slot.value.size() != qsizetype(s.size())) return false;
+        if (s.size() < sizeof slot.text) return std::memcmp(slot.text, s.data(), s.size()) == 0;
+        const char16_t *d = reinterpret_cast<const char16_t *>(slot.value.constData());
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (d[i] != char16_t(s[i])) return false;
+        return true;
+    }
+
+    std::size_t home(std::uint64_t h) const { return std::size_t(h >> 1) & (m_slots.size() - 1); }
+
+    // The slot holding `s`, or the free one where it would go.
+    Slot &find(std::uint64_t h, std::string_view s) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = home(h);; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.hash == 0 || (slot.hash == h && same(slot, s))) return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (Slot &slot : old) {
+            if (slot.hash == 0) continue;
+            std::size_t i = home(slot.hash);
+            while (m_slots[i].hash != 0) i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    static std::uint64_t hashOf(std::string_view s) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 31;
+        }
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * 0x94D049BB133111EBULL;
+        h ^= h >> 29;
+        return h | 1;
+    }
+
+    const std::size_t m_maxLength;
+    const std::size_t m_maxEntries;
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
+
+// What the builders of one reader share from row to row: short values
+// (category ids, ratings, container extensions) and match keys, which the
+// versions of one title have in common.
+struct RowShare {
+    Interner values{24, 4096};
+    Interner keys{96, 8192};
+    std::string key;
+
+    // The row's own key when it carries one (a cache row), else the name's;
+    // looked up with Interner::take once the rest of the row is built.
+    Interner::Probe beginKey(const RowReader &r, int member, const QString &name) {
+        if (r.has(member)) return keys.begin(r.text(member));
+        titleKeyInto(name, key);
+        return keys.begin(key);
+    }
 };
 
 QString tmdbIdOf(const RowReader &r, int tmdb, int tmdbId) {
@@ -603,14 +752,24 @@ int yearOf(const RowReader &r, std::initializer_list<int> members, const QString
     return titleYear(name);
 }
 
-Category buildCategory(const RowReader &r, Interner &) {
+} // namespace
+
+struct CatalogKeyFill {
+    template <typename T>
+    static void set(T &item, QString key) { item.m_matchKey.set(std::move(key)); }
+};
+
+namespace {
+
+Category buildCategory(const RowReader &r, RowShare &) {
     Category c;
     c.id = qs(r.text(cats::category_id));
     c.name = trimmedText(r.text(cats::category_name));
     return c;
 }
 
-LiveStream buildLive(const RowReader &r, Interner &shared) {
+LiveStream buildLive(const RowReader &r, RowShare &share) {
+    Interner &shared = share.values;
     LiveStream l;
     l.streamId = qs(r.text(live::stream_id));
     l.name = qs(r.text(live::name));
@@ -623,12 +782,15 @@ LiveStream buildLive(const RowReader &r, Interner &shared) {
     return l;
 }
 
-VodItem buildVod(const RowReader &r, Interner &shared) {
+VodItem buildVod(const RowReader &r, RowShare &share) {
+    Interner &shared = share.values;
     VodItem v;
-    v.streamId = qs(r.text(vod::stream_id));
     v.name = trimmedText(r.text(vod::name));
+    const Interner::Probe key = share.beginKey(r, vod::match_key, v.name);
+    v.streamId = qs(r.text(vod::stream_id));
     v.categoryId = shared.get(r.text(vod::category_id));
     v.icon = qs(r.text(vod::stream_icon));
+    share.keys.advance(key);
     v.rating = shared.get(r.text(vod::rating));
     v.containerExt = shared.get(r.text(vod::container_extension));
     v.added = integerOr0(r.text(vod::added));
@@ -636,17 +798,21 @@ VodItem buildVod(const RowReader &r, Interner &shared) {
     v.director = qs(r.has(vod::director) ? r.text(vod::director) : r.text(vod::directors));
     v.tmdbId = tmdbIdOf(r, vod::tmdb, vod::tmdb_id);
     v.year = yearOf(r, {vod::year, vod::release_date, vod::releasedate}, v.name);
+    CatalogKeyFill::set(v, share.keys.take(key));
     return v;
 }
 
-SeriesItem buildSeries(const RowReader &r, Interner &shared) {
+SeriesItem buildSeries(const RowReader &r, RowShare &share) {
+    Interner &shared = share.values;
     SeriesItem s;
-    s.seriesId = qs(r.text(series::series_id));
     s.name = trimmedText(r.text(series::name));
+    const Interner::Probe key = share.beginKey(r, series::match_key, s.name);
+    s.seriesId = qs(r.text(series::series_id));
     s.categoryId = shared.get(r.text(series::category_id));
     s.cover = qs(r.text(series::cover));
     s.lastModified = integerOr0(r.text(series::last_modified));
     s.added = integerOr0(r.text(series::added));
+    share.keys.advance(key);
     s.rating = shared.get(r.text(series::rating));
     s.plot = qs(r.text(series::plot));
     s.cast = qs(r.text(series::cast));
@@ -654,6 +820,7 @@ SeriesItem buildSeries(const RowReader &r, Interner &shared) {
     s.backdropPath = qs(r.text(series::backdrop_path));
     s.tmdbId = tmdbIdOf(r, series::tmdb, series::tmdb_id);
     s.year = yearOf(r, {series::releaseDate, series::release_date, series::year}, s.name);
+    CatalogKeyFill::set(s, share.keys.take(key));
     return s;
 }
 
@@ -685,7 +852,7 @@ bool hasTrailingContent(od::document &doc);
 
 // Rows of one window (a JSON array of whole elements) appended to `items`.
 template <typename T, typename Build>
-error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build build, Interner &shared,
+error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build build, RowShare &shared,
                       std::vector<T> &items) {
     for (auto elementResult : rows) {
         od::value element;
@@ -698,6 +865,7 @@ error_code readWindow(od::array &rows, RowReader &reader, CutOut *cut, Build bui
         if (auto err = reader.read(obj)) return err;
         items.push_back(build(reader, shared));
         if (cut) {
+            if constexpr (std::is_same_v<T, VodItem> || std::is_same_v<T, SeriesItem>) reader.keepKey(items.back().matchKey());
             cut->put(',');
             reader.writeCut(*cut->buffer, cut->used);
         }
@@ -934,7 +1102,7 @@ struct WindowReader {
     od::parser parser;
     std::string buffer;
     std::string mended;
-    Interner shared;
+    RowShare shared;
 };
 
 // One window's rows, and its cut rows (each one after a comma).
@@ -950,8 +1118,9 @@ struct WindowOut {
 
 // Reads the window [b, e) of the array text at `p` into `out`.
 template <typename T, typename Build>
-void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, bool cutRows, bool mend, bool guessed,
-                   Build build, WindowReader &r, WindowOut<T> &out) {
+void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, RowSource source, bool cutRows,
+                   bool guessed, Build build, WindowReader &r, WindowOut<T> &out) {
+    const bool mend = source == RowSource::reply;
     try {
         out.items.clear();
         out.repaired = 0;
@@ -977,7 +1146,7 @@ void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, bo
             out.cutOut.used = 0;
             simdjson::padded_string_view json(text.data(), text.size(), capacity);
             od::document doc;
-            RowReader reader(kind, text.data() + text.size());
+            RowReader reader(kind, source, text.data() + text.size());
             error_code err = r.parser.iterate(json).get(doc);
             od::array rows;
             if (!err) err = doc.get_array().get(rows);
@@ -1014,7 +1183,7 @@ void readOneWindow(const char *p, std::size_t b, std::size_t e, RowKind kind, bo
 // Windows are read a few at a time, side by side, and taken in order.
 template <typename T, typename Build>
 error_code readArrayText(const char *p, const ArrayWindows *windows, const QByteArray &owner, bool release,
-                         RowKind kind, CutOut *cut, Build build, CatalogItems &out, int *repaired) {
+                         RowKind kind, RowSource source, CutOut *cut, Build build, CatalogItems &out, int *repaired) {
     auto items = std::make_shared<std::vector<T>>();
     items->reserve(windows->elements);
     std::vector<std::pair<std::size_t, std::size_t>> spans = windows->spans;
@@ -1029,8 +1198,8 @@ error_code readArrayText(const char *p, const ArrayWindows *windows, const QByte
     for (std::size_t at = 0; at < spans.size();) {
         const std::size_t count = std::min(width, spans.size() - at);
         const auto readSlot = [&, at](std::size_t k) {
-            readOneWindow<T>(p, spans[at + k].first, spans[at + k].second, kind, cut != nullptr, repaired != nullptr,
-                             guessed, build, readers[k], outs[k]);
+            readOneWindow<T>(p, spans[at + k].first, spans[at + k].second, kind, source, cut != nullptr, guessed,
+                             build, readers[k], outs[k]);
         };
         sideBySide(count, readSlot);
         // The windows before a failed guess hold whole elements; the rest of
@@ -1094,8 +1263,8 @@ error_code readArrayText(const char *p, const ArrayWindows *windows, const QByte
 template <typename T, typename Build>
 error_code readDocRows(od::array &rows, RowKind kind, const char *docEnd, Build build, CatalogItems &out) {
     auto items = std::make_shared<std::vector<T>>();
-    Interner shared;
-    RowReader reader(kind, docEnd);
+    RowShare shared;
+    RowReader reader(kind, RowSource::cache, docEnd);
     if (auto err = readWindow<T>(rows, reader, nullptr, build, shared, *items)) return err;
     items->shrink_to_fit();
     out = std::shared_ptr<const std::vector<T>>(std::move(items));
@@ -1114,14 +1283,18 @@ error_code readPartRows(CatalogPart part, od::array &rows, const char *docEnd, C
 }
 
 error_code readPartText(CatalogPart part, const char *p, const ArrayWindows &split, const QByteArray &owner,
-                        bool release, CutOut *cut, CatalogItems &out, int *repaired = nullptr) {
+                        bool release, RowSource source, CutOut *cut, CatalogItems &out, int *repaired = nullptr) {
     const RowKind kind = rowKindOf(part);
     const ArrayWindows *windows = &split;
     switch (kind) {
-    case RowKind::live: return readArrayText<LiveStream>(p, windows, owner, release, kind, cut, buildLive, out, repaired);
-    case RowKind::vod: return readArrayText<VodItem>(p, windows, owner, release, kind, cut, buildVod, out, repaired);
-    case RowKind::series: return readArrayText<SeriesItem>(p, windows, owner, release, kind, cut, buildSeries, out, repaired);
-    case RowKind::cats: return readArrayText<Category>(p, windows, owner, release, kind, cut, buildCategory, out, repaired);
+    case RowKind::live:
+        return readArrayText<LiveStream>(p, windows, owner, release, kind, source, cut, buildLive, out, repaired);
+    case RowKind::vod:
+        return readArrayText<VodItem>(p, windows, owner, release, kind, source, cut, buildVod, out, repaired);
+    case RowKind::series:
+        return readArrayText<SeriesItem>(p, windows, owner, release, kind, source, cut, buildSeries, out, repaired);
+    case RowKind::cats:
+        return readArrayText<Category>(p, windows, owner, release, kind, source, cut, buildCategory, out, repaired);
     }
     return simdjson::INCORRECT_TYPE;
 }
@@ -1175,7 +1348,8 @@ std::optional<ParsedPart> parsePart(CatalogPart part, QByteArray &body, const Cu
         const bool release = body.isDetached();
         const auto windows = windowsOf(json->data(), json->size(), false);
         if (!windows) return std::nullopt;
-        if (readPartText(part, json->data(), *windows, body, release, &cut, out.items, &out.repaired))
+        if (readPartText(part, json->data(), *windows, body, release, RowSource::reply, &cut, out.items,
+                         &out.repaired))
             return std::nullopt;
         if (sink) {
             out.cutWritten = cut.sinkOk;
@@ -1225,7 +1399,8 @@ std::optional<CachedPart> parseCatalogCacheFile(CatalogPart part, QByteArray fil
                 // is no single array still takes the general road.
                 if (const auto windows = windowsOf(array, length, true)) {
                     CatalogItems built = emptyCatalogItems(part);
-                    if (readPartText(part, array, *windows, fileBytes, fileBytes.isDetached(), nullptr, built))
+                    if (readPartText(part, array, *windows, fileBytes, fileBytes.isDetached(), RowSource::cache,
+                                     nullptr, built))
                         return std::nullopt;
                     return CachedPart{*at, std::move(built)};
                 }

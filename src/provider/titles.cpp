@@ -4,7 +4,10 @@
 
 #include <QHash>
 
+#include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 
 // The patterns below are written by hand with explicit classes: "\s" is the
 // pattern blank set (no-break and typographic spaces included), digits and
@@ -76,13 +79,19 @@ bool isPlainAscii(QStringView s) {
     return true;
 }
 
-// An integer from 1900 to 2035 written as exactly four ASCII digits.
-int yearWord(QStringView w) {
+char16_t codeOf(QChar c) { return c.unicode(); }
+char16_t codeOf(char c) { return static_cast<unsigned char>(c); }
+
+// An integer from 1900 to 2035 written as exactly four ASCII digits (a
+// QStringView or a std::string_view).
+template <typename Text>
+int yearWord(Text w) {
     if (w.size() != 4) return 0;
     int v = 0;
-    for (QChar c : w) {
-        if (!isDigit(c)) return 0;
-        v = v * 10 + (c.unicode() - '0');
+    for (auto c : w) {
+        const char16_t u = codeOf(c);
+        if (u < '0' || u > '9') return 0;
+        v = v * 10 + (u - '0');
     }
     return v >= 1900 && v <= 2035 ? v : 0;
 }
@@ -99,10 +108,8 @@ bool isIgnoredWord(QStringView w) {
     return false;
 }
 
-// The words of a title, after its prefixes, bracketed groups, accents and
-// punctuation are gone, without the ignored words. Each word is a slice of
-// `storage`.
-QList<QStringView> titleWords(QStringView title, QString &storage) {
+// The title without the prefixes the words leave out.
+QStringView withoutPrefixes(QStringView title) {
     QStringView t = trimView(title);
 
     // "[PT] " and the like: 1 to 12 characters in square brackets.
@@ -124,6 +131,14 @@ QList<QStringView> titleWords(QStringView title, QString &storage) {
         const qsizetype colon = skipSpaces(t, 2);
         if (colon < t.size() && t[colon] == u':') t = t.sliced(skipSpaces(t, colon + 1));
     }
+    return t;
+}
+
+// The words of a title, after its prefixes, bracketed groups, accents and
+// punctuation are gone, without the ignored words. Each word is a slice of
+// `storage`.
+QList<QStringView> titleWords(QStringView title, QString &storage) {
+    const QStringView t = withoutPrefixes(title);
 
     // Every "(...)" or "[...]" group becomes a blank.
     QString cut;
@@ -161,6 +176,87 @@ QList<QStringView> titleWords(QStringView title, QString &storage) {
     for (QStringView w : QStringView(storage).split(u' '))
         if (!isIgnoredWord(w)) words.append(w);
     return words;
+}
+
+// What a Latin-1 character folds to in a key: its letter or digit, or 0 for
+// a gap. Folding there is lower-casing and taking the accents off the letters
+// of unaccented(); nothing below U+0100 folds to a combining mark or to more
+// than one character.
+constexpr std::array<char, 256> kLatin1Key = [] {
+    std::array<char, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[std::size_t(c)] = char(c);
+    for (int c = 'a'; c <= 'z'; ++c) t[std::size_t(c)] = char(c);
+    for (int c = 'A'; c <= 'Z'; ++c) t[std::size_t(c)] = char(c + 32);
+    const auto set = [&t](int from, int to, char key) {
+        for (int c = from; c <= to; ++c) t[std::size_t(c)] = t[std::size_t(c + 0x20)] = key;
+    };
+    set(0xC0, 0xC5, 'a');
+    set(0xC7, 0xC7, 'c');
+    set(0xC8, 0xCB, 'e');
+    set(0xCC, 0xCF, 'i');
+    set(0xD1, 0xD1, 'n');
+    set(0xD2, 0xD6, 'o');
+    set(0xD9, 0xDC, 'u');
+    set(0xDD, 0xDD, 'y');
+    t[0xFF] = 'y';
+    return t;
+}();
+
+bool isIgnoredWord(std::string_view w) {
+    for (std::string_view i : kIgnoredWords)
+        if (w == i) return true;
+    return false;
+}
+
+// titleKey for a title whose text after its prefixes is all Latin-1, in one
+// pass without intermediate texts; false otherwise (`out` then holds anything).
+bool latin1TitleKey(QStringView title, std::string &out) {
+    const QStringView t = withoutPrefixes(title);
+    std::string &text = out;
+    text.clear();
+    text.reserve(std::size_t(t.size()));
+    // The letters and digits left, words separated by single spaces.
+    bool gap = false;
+    for (qsizetype i = 0; i < t.size();) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x100) return false;
+        if (c == u'(' || c == u'[') {
+            const qsizetype close = t.indexOf(c == u'(' ? u')' : u']', i + 1);
+            if (close >= 0) {
+                gap = true;
+                i = close + 1;
+                continue;
+            }
+        }
+        const char k = kLatin1Key[c];
+        if (k == 0) {
+            gap = true;
+        } else {
+            if (gap && !text.empty()) text.push_back(' ');
+            gap = false;
+            text.push_back(k);
+        }
+        ++i;
+    }
+    // Ignored words out, then a last word that is a year, when another is left.
+    std::size_t kept = 0, words = 0, lastStart = 0;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = text.find(' ', from);
+        if (to == std::string::npos) to = text.size();
+        const std::string_view word(text.data() + from, to - from);
+        if (!isIgnoredWord(word)) {
+            if (kept) text[kept++] = ' ';
+            lastStart = kept;
+            std::memmove(text.data() + kept, word.data(), word.size());
+            kept += word.size();
+            ++words;
+        }
+        from = to + 1;
+    }
+    text.resize(kept);
+    if (words >= 2 && yearWord(std::string_view(text.data() + lastStart, kept - lastStart)))
+        text.resize(lastStart - 1);
+    return true;
 }
 
 const QHash<QString, QString> &tagTable() {
@@ -250,17 +346,23 @@ QString foldText(QStringView text) {
     return out;
 }
 
-QString titleKey(QStringView title) {
+void titleKeyInto(QStringView title, std::string &out) {
+    if (latin1TitleKey(title, out)) return;
     QString storage;
     QList<QStringView> words = titleWords(title, storage);
     if (words.size() >= 2 && yearWord(words.back())) words.removeLast();
-    QString out;
-    out.reserve(storage.size());
+    out.clear();
     for (qsizetype i = 0; i < words.size(); ++i) {
-        if (i) out.append(u' ');
-        out.append(words[i]);
+        if (i) out.push_back(' ');
+        // Words hold ASCII letters and digits only.
+        for (QChar c : words[i]) out.push_back(char(c.unicode()));
     }
-    return out;
+}
+
+QString titleKey(QStringView title) {
+    std::string key;
+    titleKeyInto(title, key);
+    return QString::fromLatin1(key.data(), qsizetype(key.size()));
 }
 
 int titleYear(QStringView title) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ QString foldText(QStringView text);
 // The match key of a title, the same for the versions of one film; the empty
 // text when nothing of the title is left.
 QString titleKey(QStringView title);
+// The same key as bytes: it only ever holds a-z, 0-9 and single spaces, so
+// callers that share equal keys can look it up before making a text.
+void titleKeyInto(QStringView title, std::string &out);
 
 // The year a title carries, 1900 to 2035, or 0.
 int titleYear(QStringView title);

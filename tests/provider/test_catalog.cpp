@@ -1,4 +1,5 @@
 #include "provider/catalog.h"
+#include "provider/titles.h"
 #include "catalog_rows_fixture.h"
 #include "support/catalog_gen.h"
 
@@ -6,6 +7,9 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -63,6 +67,12 @@ nlohmann::ordered_json slimmed(CatalogPart part, const QByteArray &body) {
                 continue;
             }
             out[k] = *v;
+        }
+        // Movies and series keep their match key after the provider's members.
+        const auto name = out.find("name");
+        if (it != fields.end() && part != CatalogPart::live && name != out.end() && name->is_string()) {
+            const QString key = titleKey(QString::fromStdString(name->get<std::string>()));
+            if (!key.isEmpty()) out["match_key"] = key.toStdString();
         }
         rows.push_back(out);
     }
@@ -340,14 +350,14 @@ private slots:
         QCOMPARE(items[2], VodItem());
 
         // Kept members in the fixed order, null and empty texts left out,
-        // values as the provider wrote them, no blanks.
+        // values as the provider wrote them, no blanks; then the match key.
         const QByteArray expected =
             R"([{"stream_id":101,"num":1,"name":"  Matrix (1999) [4K] ","stream_icon":"http://i/1.jpg",)"
             R"("category_id":"5","rating":7.5,"container_extension":"mkv","added":"1600000000",)"
             R"("actors":"Keanu","directors":"Wachowski","tmdb":"0","tmdb_id":" 603 ","year":"1899",)"
-            R"("release_date":"1999-03-31"},)"
+            R"("release_date":"1999-03-31","match_key":"matrix"},)"
             "{\"stream_id\":\"102\",\"name\":\"Caf\\u00e9 \\u0022Noir\\u0022 2011\",\"category_id\":[1,2],\"rating\":8,"
-            R"("added":1.5e9,"tmdb":-5,"year":2019.7},{}])";
+            R"("added":1.5e9,"tmdb":-5,"year":2019.7,"match_key":"cafe noir"},{}])";
         QCOMPARE(parsed->cacheBytes, expected);
 
         auto cached = parseCatalogCacheFile(CatalogPart::vod, wrapCache(1700000000123, parsed->cacheBytes));
@@ -633,6 +643,61 @@ private slots:
         s.name = QString::fromUtf8("Сериал");
         QCOMPARE(s.matchKey(), QString());
         QVERIFY(s.matchKey().isEmpty());
+    }
+
+    // The cache keeps each title's match key, so an open from the cache reads
+    // it instead of computing it again; a provider's reply cannot set it, and
+    // a cache row without one (an older file) still gets the right key.
+    void matchKeysTravelWithTheCache_data() {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("cached");
+        QTest::addColumn<QString>("replied");
+        const int vod = int(CatalogPart::vod), series = int(CatalogPart::series);
+        QTest::newRow("movie key read back") << vod << QByteArray(R"x({"name":"Dune (2021)","match_key":"kept"})x")
+                                             << "kept" << "dune";
+        QTest::newRow("series key read back") << series << QByteArray(R"({"name":"Dark","match_key":"kept"})")
+                                              << "kept" << "dark";
+        QTest::newRow("row of an older cache") << vod << QByteArray(R"({"name":"[PT] Dune 4K"})") << "dune" << "dune";
+        QTest::newRow("no name") << series << QByteArray(R"({"series_id":1})") << "" << "";
+    }
+    void matchKeysTravelWithTheCache() {
+        QFETCH(int, part);
+        QFETCH(QByteArray, row);
+        QFETCH(QString, cached);
+        QFETCH(QString, replied);
+        const auto which = CatalogPart(part);
+        const auto keyOf = [&](const CatalogItems &items) {
+            return which == CatalogPart::vod ? itemsOf<VodItem>(items).at(0).matchKey()
+                                             : itemsOf<SeriesItem>(items).at(0).matchKey();
+        };
+        const QByteArray items = "[" + row + "]";
+        const auto own = parseCatalogCacheFile(which, wrapCache(1, items));
+        const auto other = parseCatalogCacheFile(which, "{ \"at\":1,\"items\":" + items + "}");
+        const auto reply = parseCatalogPart(which, items);
+        QVERIFY(own && other && reply);
+        QCOMPARE(keyOf(own->items), cached);
+        QCOMPARE(keyOf(other->items), cached);
+        QCOMPARE(keyOf(reply->items), replied);
+        // The reply's cut rows carry the key it computed.
+        QCOMPARE(keyOf(parseCatalogCacheFile(which, wrapCache(1, reply->cacheBytes))->items), replied);
+    }
+
+    // Items made by hand compute their key on first use, once, even when
+    // several threads ask at the same time.
+    void handMadeKeysOnManyThreads() {
+        std::vector<VodItem> items(3000);
+        for (std::size_t i = 0; i < items.size(); ++i) items[i].name = QStringLiteral("[PT] Film N%1 (2001) 4K").arg(i);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 6; ++t) {
+            readers.emplace_back([&] {
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    if (items[i].matchKey() != QStringLiteral("film n%1").arg(i)) ++wrong;
+            });
+        }
+        for (std::thread &t : readers) t.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void catalogParts() {

@@ -61,6 +61,24 @@ private slots:
         QCOMPARE(titleKey(title), key);
     }
 
+    // Titles in Latin-1 take a shorter road to their key than the others; a
+    // character beyond it at the end (a blank to the key) sends the same title
+    // down the general one. Both must agree for every Latin-1 character.
+    void latin1KeysAgreeWithTheGeneralRoad() {
+        const QString beyond = QStringLiteral(" ") + QChar(0x0101);
+        const QStringList shapes = {"%",          "Um%Dois 1999", "[%] Nome (2001)", "4K | %ção 2010",
+                                    "BR: %a %",   "(%) Filme [%", "Filme %2011",     "%[PT] x%(y)",
+                                    "HD%dub 1999", "%% 4k %1980"};
+        for (int c = 1; c < 0x100; ++c) {
+            for (const QString &shape : shapes) {
+                QString title = shape;
+                title.replace(u'%', QChar(c));
+                QCOMPARE(titleKey(title), titleKey(title + beyond));
+            }
+        }
+        QCOMPARE(titleKey(QString::fromUtf8("Órfã (1999) [4K]")), QStringLiteral("orfa"));
+    }
+
     void year_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("year");
