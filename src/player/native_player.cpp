@@ -163,6 +163,9 @@ NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_en
         {"secondary-sub-visibility", "no"},
         {"ytdl", "no"},
         {"input-default-bindings", "no"},
+        // A frame is drawn when it is due rather than early with the draw then
+        // waiting for its time: a wait there holds the window's whole frame.
+        {"video-timing-offset", "0"},
         {"title", "Quno"},
     };
     for (const auto &[name, value] : options) {
