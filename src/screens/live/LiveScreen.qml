@@ -242,17 +242,19 @@ Item {
                 Rectangle { width: 2; height: 40; color: Theme.w(0.12); anchors.verticalCenter: parent.verticalCenter }
                 Repeater {
                     id: chipRepeater
-                    model: screen.state.chips
+                    model: screen.state.chipModel
                     V2Pill {
-                        required property var modelData
-                        readonly property string chipKey: modelData.key
-                        objectName: "cat-" + modelData.key
-                        text: modelData.label
-                        icon: modelData.icon
-                        selected: modelData.key === screen.state.catKey
+                        required property string chipKey
+                        required property string chipLabel
+                        required property string chipIcon
+                        required property bool chipAdult
+                        objectName: "cat-" + chipKey
+                        text: chipLabel
+                        icon: chipIcon
+                        selected: chipKey === screen.state.catKey
                         autofocus: screen.state.autofocusChip && selected
-                        onFocusGained: screen.state.focusCat(modelData.key, modelData.adult)
-                        onTap: screen.state.selectCat(modelData.key, modelData.adult)
+                        onFocusGained: screen.state.focusCat(chipKey, chipAdult)
+                        onTap: screen.state.selectCat(chipKey, chipAdult)
                         Keys.onPressed: (event) => { event.accepted = screen.state.catsKey(event.key) }
                     }
                 }

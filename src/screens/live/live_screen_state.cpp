@@ -77,6 +77,7 @@ QStringList LiveScreenState::rowUpcoming(const LiveGroup &group) {
 LiveScreenState::LiveScreenState(std::optional<QString> groupKey, LiveScreenEnv env, QObject *parent)
     : QObject(parent), m_groupKey(std::move(groupKey)), m_env(std::move(env)) {
     m_model = new LiveChannelModel(this, this);
+    m_chipModel = new LiveChipModel(this);
     LiveGuideSource source;
     source.shortEpg = m_env.shortEpg;
     source.ready = [account = m_env.account] { return account && account(); };
@@ -134,6 +135,18 @@ void LiveScreenState::setUp() {
             });
         }
     }
+    build();
+    emit changed();
+    // The player after the first frame and the initial channel after the
+    // next, each in a turn of the loop of its own: making the engine waits on
+    // its threads, and none of it may hold the page's first frame.
+    later([this] {
+        makePlayer();
+        later([this] { playInitial(); });
+    });
+}
+
+void LiveScreenState::makePlayer() {
     const VideoMode mode = m_env.prefs ? m_env.prefs->videoMode() : VideoMode::Auto;
     m_keeper->make(mode, true);
     m_p = m_keeper->player();
@@ -144,29 +157,28 @@ void LiveScreenState::setUp() {
     m_subs << connect(s, &PlayerStream::track, this, [this](const Track &) { emitChanged(); });
     m_subs << connect(s, &PlayerStream::completed, this, &LiveScreenState::onCompleted);
     m_subs << connect(s, &PlayerStream::buffering, this, &LiveScreenState::onBuffering);
-
-    build();
     emit changed();
-    later([this] {
-        // The initial channel.
-        if (!m_groupKey) {
-            if (!m_list.isEmpty() && !m_group) play(m_list.first());
+}
+
+void LiveScreenState::playInitial() {
+    // The initial channel.
+    if (!m_groupKey) {
+        if (!m_list.isEmpty() && !m_group) play(m_list.first());
+        return;
+    }
+    const LiveBuildPtr b = m_env.build ? m_env.build() : nullptr;
+    if (!b) return;
+    for (const QString &cat : b->categoryOrder) {
+        for (const LiveGroupPtr &g : b->byCategory.value(cat)) {
+            if (g->key != *m_groupKey) continue;
+            m_catKey = cat;
+            m_catChosen = true;
+            rebuild();
+            play(g);
+            later([this, g] { focusRow(g); });
             return;
         }
-        const LiveBuildPtr b = m_env.build ? m_env.build() : nullptr;
-        if (!b) return;
-        for (const QString &cat : b->categoryOrder) {
-            for (const LiveGroupPtr &g : b->byCategory.value(cat)) {
-                if (g->key != *m_groupKey) continue;
-                m_catKey = cat;
-                m_catChosen = true;
-                rebuild();
-                play(g);
-                later([this, g] { focusRow(g); });
-                return;
-            }
-        }
-    });
+    }
 }
 
 void LiveScreenState::dispose() {
@@ -278,6 +290,7 @@ void LiveScreenState::build() {
     QVariantList chipList = chips();
     if (chipList != m_chips) {
         m_chips = std::move(chipList);
+        m_chipModel->setChips(m_chips);
         emit chipsChanged();
     }
 }

@@ -26,6 +26,7 @@
 #include "provider/catalog.h"
 #include "provider/transport_retry.h"
 #include "screens/live/live_channel_model.h"
+#include "screens/live/live_chip_model.h"
 #include "screens/live/live_fullscreen.h"
 #include "screens/live/live_guide_cache.h"
 #include "ui/kit/video_screens.h"
@@ -81,6 +82,8 @@ class LiveScreenState : public QObject, private LiveRowSource, private LiveFulls
     Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
     Q_PROPERTY(QString catKey READ catKeyText NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ shownChips NOTIFY chipsChanged)
+    // The same chips as rows, for the chip row's view.
+    Q_PROPERTY(LiveChipModel *chipModel READ chipModel CONSTANT)
     Q_PROPERTY(QVariantList phoneChips READ phoneChips NOTIFY changed)
     Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
     Q_PROPERTY(QString header READ header NOTIFY headerChanged)
@@ -141,6 +144,7 @@ public:
 
     // ---- lists (what the view reads) ----
     LiveChannelModel *channelModel() const { return m_model; }
+    LiveChipModel *chipModel() const { return m_chipModel; }
     const QList<LiveGroupPtr> &list() const { return m_list; }
     std::optional<QString> catKey() const { return m_catKey; }
     QString catKeyText() const { return m_catKey.value_or(QString()); }
@@ -315,6 +319,8 @@ private:
     void later(std::function<void()> fn);
     void emitChanged() { emit changed(); }
     void build();
+    void makePlayer();
+    void playInitial();
     void syncCatalog(const LiveBuildPtr &build);
     static QList<LiveGroupPtr> byIds(const QStringList &ids, const LiveBuild &build,
                                      const std::function<bool(const LiveGroup &)> &filter);
@@ -357,6 +363,7 @@ private:
     std::optional<QString> m_groupKey;
     LiveScreenEnv m_env;
     LiveChannelModel *m_model;
+    LiveChipModel *m_chipModel;
 
     std::optional<QString> m_catKey;
     bool m_catChosen = false;
