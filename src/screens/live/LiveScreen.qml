@@ -68,6 +68,8 @@ Item {
             list.contentY = Math.max(0, Math.min(y, Math.max(0, list.contentHeight - list.height)))
         }
         function onFocusChipRequested(key) {
+            // Chips that came in since the last frame are placed before the row scrolls to one.
+            chipLine.forceLayout()
             const chip = screen.chipItem(key) || (chipRepeater.count > 0 ? chipRepeater.itemAt(0) : null)
             if (chip) chip.forceActiveFocus()
             else screen.focusSomething()

@@ -66,11 +66,14 @@ QCoro::Task<> LiveChipModel::grow(int generation) {
         if (!self || generation != m_generation) co_return;
         QElapsedTimer slice;
         slice.start();
-        while (m_shown < m_chips.size() && slice.nsecsElapsed() < kSliceNs) {
-            const qsizetype last = std::min(m_shown + kBatch, m_chips.size()) - 1;
-            beginInsertRows({}, int(m_shown), int(last));
-            m_shown = last + 1;
-            endInsertRows();
-        }
+        while (!complete() && slice.nsecsElapsed() < kSliceNs) grant(m_shown + kBatch);
     } while (!complete());
+}
+
+void LiveChipModel::grant(qsizetype count) {
+    const qsizetype last = std::min(count, m_chips.size()) - 1;
+    if (last < m_shown) return;
+    beginInsertRows({}, int(m_shown), int(last));
+    m_shown = last + 1;
+    endInsertRows();
 }

@@ -31,9 +31,12 @@ public:
     void setChips(const QVariantList &chips);
     // All of the last list is in the rows.
     bool complete() const { return m_shown == m_chips.size(); }
+    // The rest of the list at once, for a focus move into the row.
+    void finish() { grant(m_chips.size()); }
 
 private:
     QCoro::Task<> grow(int generation);
+    void grant(qsizetype count);
 
     QVariantList m_chips;
     qsizetype m_shown = 0;

@@ -625,7 +625,15 @@ void LiveScreenState::focusRow(const LiveGroupPtr &group) {
         later([this, i, y] { emit focusRowRequested(i, y); });
         return;
     }
+    m_chipModel->finish();
     emit focusChipRequested(m_catKey.value_or(QString()));
+}
+
+void LiveScreenState::focusChipLater(const QString &key) {
+    // The rest of the chips first, laid out by the next frame: where the focus
+    // lands and where it goes from there follow the whole row.
+    m_chipModel->finish();
+    later([this, key] { emit focusChipRequested(key); });
 }
 
 bool LiveScreenState::catsKey(int key) {
@@ -660,7 +668,7 @@ bool LiveScreenState::channelsKey(int key, int index, double viewportHeight) {
     if (key == Qt::Key_Up && index == 0 && !m_list.isEmpty()) {
         if (m_catKey && chipKeys().contains(*m_catKey)) {
             const QString k = *m_catKey;
-            later([this, k] { emit focusChipRequested(k); });
+            focusChipLater(k);
             return true;
         }
         return false;
@@ -675,7 +683,7 @@ void LiveScreenState::backToCategories() {
     }
     emit scrollListRequested(0);
     const QString k = m_shownCat.value_or(m_catKey.value_or(QString()));
-    later([this, k] { emit focusChipRequested(k); });
+    focusChipLater(k);
 }
 
 // ---------------------------------------------------------------- guide

@@ -217,6 +217,7 @@ public:
     Q_INVOKABLE bool channelsKey(int key, int focusedIndex, double viewportHeight);
     Q_INVOKABLE void backToCategories() override;
     void focusRow(const LiveGroupPtr &group) override;
+    void focusChipLater(const QString &key);
     Q_INVOKABLE int indexOfKey(const QString &key) const;
 
     // ---- guide ----

@@ -1,7 +1,7 @@
 // The live chip row alone: a list of new keys arrives over later frames, never
 // inside the call that set it, and in order; the same keys with new texts
 // change the rows in place (the view keeps its chips); a list set while
-// another is still arriving replaces it.
+// another is still arriving replaces it, and can be had whole at once.
 
 #include "screens/live/live_chip_model.h"
 
@@ -93,8 +93,10 @@ private slots:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         m.setChips(chips(QStringLiteral("new"), 3));
-        settle(clock.clock, m);
-        // Let any slice of the old list that was under way run out.
+        // A focus move into the row takes the rest at once.
+        m.finish();
+        QVERIFY(m.complete());
+        // Any slice of the old list that was under way runs out without a row.
         for (int i = 0; i < 5; ++i) {
             clock.clock.flushFrames();
             QCoreApplication::processEvents();
