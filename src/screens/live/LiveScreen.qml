@@ -496,15 +496,19 @@ Item {
             }
         }
 
-        // The on-screen display.
-        LiveOsd {
+        // The on-screen display, made over the first frames rather than with
+        // the page: only full screen shows it.
+        Loader {
             anchors.fill: parent
-            state: screen.state
-            osd: screen.osd
-            opacity: screen.full && screen.state.osdShown ? 1 : 0
-            visible: opacity > 0
-            enabled: screen.state.osdShown
-            Behavior on opacity { NumberAnimation { duration: 160 } }
+            asynchronous: true
+            sourceComponent: LiveOsd {
+                state: screen.state
+                osd: screen.osd
+                opacity: screen.full && screen.state.osdShown ? 1 : 0
+                visible: opacity > 0
+                enabled: screen.state.osdShown
+                Behavior on opacity { NumberAnimation { duration: 160 } }
+            }
         }
     }
 
