@@ -68,6 +68,8 @@ Item {
             list.contentY = Math.max(0, Math.min(y, Math.max(0, list.contentHeight - list.height)))
         }
         function onFocusChipRequested(key) {
+            // Chips that came in since the last frame are placed before the row scrolls to one.
+            chipLine.forceLayout()
             const chip = screen.chipItem(key) || (chipRepeater.count > 0 ? chipRepeater.itemAt(0) : null)
             if (chip) chip.forceActiveFocus()
             else screen.focusSomething()
@@ -242,17 +244,19 @@ Item {
                 Rectangle { width: 2; height: 40; color: Theme.w(0.12); anchors.verticalCenter: parent.verticalCenter }
                 Repeater {
                     id: chipRepeater
-                    model: screen.state.chips
+                    model: screen.state.chipModel
                     V2Pill {
-                        required property var modelData
-                        readonly property string chipKey: modelData.key
-                        objectName: "cat-" + modelData.key
-                        text: modelData.label
-                        icon: modelData.icon
-                        selected: modelData.key === screen.state.catKey
+                        required property string chipKey
+                        required property string chipLabel
+                        required property string chipIcon
+                        required property bool chipAdult
+                        objectName: "cat-" + chipKey
+                        text: chipLabel
+                        icon: chipIcon
+                        selected: chipKey === screen.state.catKey
                         autofocus: screen.state.autofocusChip && selected
-                        onFocusGained: screen.state.focusCat(modelData.key, modelData.adult)
-                        onTap: screen.state.selectCat(modelData.key, modelData.adult)
+                        onFocusGained: screen.state.focusCat(chipKey, chipAdult)
+                        onTap: screen.state.selectCat(chipKey, chipAdult)
                         Keys.onPressed: (event) => { event.accepted = screen.state.catsKey(event.key) }
                     }
                 }
@@ -492,15 +496,19 @@ Item {
             }
         }
 
-        // The on-screen display.
-        LiveOsd {
+        // The on-screen display, made over the first frames rather than with
+        // the page: only full screen shows it.
+        Loader {
             anchors.fill: parent
-            state: screen.state
-            osd: screen.osd
-            opacity: screen.full && screen.state.osdShown ? 1 : 0
-            visible: opacity > 0
-            enabled: screen.state.osdShown
-            Behavior on opacity { NumberAnimation { duration: 160 } }
+            asynchronous: true
+            sourceComponent: LiveOsd {
+                state: screen.state
+                osd: screen.osd
+                opacity: screen.full && screen.state.osdShown ? 1 : 0
+                visible: opacity > 0
+                enabled: screen.state.osdShown
+                Behavior on opacity { NumberAnimation { duration: 160 } }
+            }
         }
     }
 

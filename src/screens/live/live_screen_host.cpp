@@ -44,7 +44,7 @@ QVariantList LiveScreenState::phoneChips() const {
 QStringList LiveScreenState::upcoming(const LiveGroup &group) const {
     // A row that shows its programmes is told when its guide arrives.
     const QString id = group.best().streamId;
-    const_cast<LiveScreenState *>(this)->m_rowTicks.insert(id, m_rowTicks.value(id, 0));
+    m_guide->watchRow(id);
     QStringList out;
     const QDateTime now = Clock::get().now().toLocalTime();
     for (const EpgItem &e : guide(&group)) {

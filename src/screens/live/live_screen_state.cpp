@@ -33,10 +33,6 @@ const QString kLive = QStringLiteral("live");
 
 bool isSpecial(const QString &key) { return key == kRecent || key == kFav || key == kSearch; }
 
-bool isOkKey(int key) {
-    return key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 QString pad2(const QString &num) { return num.isEmpty() ? QStringLiteral("00") : num.rightJustified(2, u'0'); }
 
 QString rememberedChoice(const AppPrefs *prefs, const QString &key) {
@@ -53,8 +49,6 @@ QString fitName(VideoFit fit) {
     default: return QStringLiteral("original");
     }
 }
-
-QDateTime nowLocal() { return Clock::get().now().toLocalTime(); }
 } // namespace
 
 // ---------------------------------------------------------------- rows
@@ -83,6 +77,21 @@ QStringList LiveScreenState::rowUpcoming(const LiveGroup &group) {
 LiveScreenState::LiveScreenState(std::optional<QString> groupKey, LiveScreenEnv env, QObject *parent)
     : QObject(parent), m_groupKey(std::move(groupKey)), m_env(std::move(env)) {
     m_model = new LiveChannelModel(this, this);
+    m_chipModel = new LiveChipModel(this);
+    LiveGuideSource source;
+    source.shortEpg = m_env.shortEpg;
+    source.ready = [account = m_env.account] { return account && account(); };
+    source.clockOffset = m_env.clockOffset;
+    m_guide = new LiveGuideCache(std::move(source), this);
+    connect(m_guide, &LiveGuideCache::rowTicked, this, &LiveScreenState::tickRows);
+    connect(m_guide, &LiveGuideCache::arrived, this, &LiveScreenState::epgArrived);
+    m_full = new LiveFullscreen(this, this);
+    connect(m_full, &LiveFullscreen::changed, this, &LiveScreenState::changed);
+    connect(m_full, &LiveFullscreen::focusKeyNodeRequested, this, &LiveScreenState::focusKeyNodeRequested);
+    connect(m_full, &LiveFullscreen::focusSomethingRequested, this, &LiveScreenState::focusSomethingRequested);
+    connect(m_full, &LiveFullscreen::closeRequested, this, &LiveScreenState::popRequested);
+    connect(m_full, &LiveFullscreen::channelNotFound, this,
+            [this] { toast(::tr(QStringLiteral("channel_not_found"))); });
     if (!m_env.online) m_env.online = [] { return PlatformInfo::online(); };
     m_tunedAtMs = Clock::get().nowMs();
     m_keeper = new StreamKeeper(kPlace, m_env.log, this);
@@ -126,6 +135,18 @@ void LiveScreenState::setUp() {
             });
         }
     }
+    build();
+    emit changed();
+    // The player after the first frame and the initial channel after the
+    // next, each in a turn of the loop of its own: making the engine waits on
+    // its threads, and none of it may hold the page's first frame.
+    later([this] {
+        makePlayer();
+        later([this] { playInitial(); });
+    });
+}
+
+void LiveScreenState::makePlayer() {
     const VideoMode mode = m_env.prefs ? m_env.prefs->videoMode() : VideoMode::Auto;
     m_keeper->make(mode, true);
     m_p = m_keeper->player();
@@ -136,36 +157,35 @@ void LiveScreenState::setUp() {
     m_subs << connect(s, &PlayerStream::track, this, [this](const Track &) { emitChanged(); });
     m_subs << connect(s, &PlayerStream::completed, this, &LiveScreenState::onCompleted);
     m_subs << connect(s, &PlayerStream::buffering, this, &LiveScreenState::onBuffering);
-
-    build();
     emit changed();
-    later([this] {
-        // The initial channel.
-        if (!m_groupKey) {
-            if (!m_list.isEmpty() && !m_group) play(m_list.first());
+}
+
+void LiveScreenState::playInitial() {
+    // The initial channel.
+    if (!m_groupKey) {
+        if (!m_list.isEmpty() && !m_group) play(m_list.first());
+        return;
+    }
+    const LiveBuildPtr b = m_env.build ? m_env.build() : nullptr;
+    if (!b) return;
+    for (const QString &cat : b->categoryOrder) {
+        for (const LiveGroupPtr &g : b->byCategory.value(cat)) {
+            if (g->key != *m_groupKey) continue;
+            m_catKey = cat;
+            m_catChosen = true;
+            rebuild();
+            play(g);
+            later([this, g] { focusRow(g); });
             return;
         }
-        const LiveBuildPtr b = m_env.build ? m_env.build() : nullptr;
-        if (!b) return;
-        for (const QString &cat : b->categoryOrder) {
-            for (const LiveGroupPtr &g : b->byCategory.value(cat)) {
-                if (g->key != *m_groupKey) continue;
-                m_catKey = cat;
-                m_catChosen = true;
-                rebuild();
-                play(g);
-                later([this, g] { focusRow(g); });
-                return;
-            }
-        }
-    });
+    }
 }
 
 void LiveScreenState::dispose() {
     if (m_gone) return;
     m_gone = true;
     ++m_gen;
-    if (m_fullscreen) runDetached(setFullscreenPolicy(this, false, m_env.tv), kPlace);
+    if (m_full->fullscreen()) runDetached(setFullscreenPolicy(this, false, m_env.tv), kPlace);
     m_videoScreen.reset();
     if (m_env.notify && m_setUp) {
         auto notify = m_env.notify;
@@ -178,13 +198,12 @@ void LiveScreenState::dispose() {
     m_heroDebounce.reset();
     m_catFocusDebounce.reset();
     m_previewDebounce.reset();
-    m_zapDebounce.reset();
+    m_full->stop();
+    m_guide->stop();
     m_openTimer.reset();
     m_slowTimer.reset();
     m_stableTimer.reset();
     m_capTimer.reset();
-    m_osdTimer.reset();
-    m_digitTimer.reset();
     m_stallTimer.reset();
     m_errorGrace.reset();
     m_netPoll.reset();
@@ -263,7 +282,7 @@ void LiveScreenState::build() {
     m_list = channels(*m_catKey);
     m_title = catTitle();
     const LiveGroupPtr info = infoGroup();
-    m_focusedStreamId = info ? std::optional<QString>(info->best().streamId) : std::nullopt;
+    m_guide->setFocused(info ? std::optional<QString>(info->best().streamId) : std::nullopt);
     if (info) wantEpg(*info);
     m_shownCat = m_catKey;
     m_builtAtMs = Clock::get().nowMs();
@@ -271,6 +290,7 @@ void LiveScreenState::build() {
     QVariantList chipList = chips();
     if (chipList != m_chips) {
         m_chips = std::move(chipList);
+        m_chipModel->setChips(m_chips);
         emit chipsChanged();
     }
 }
@@ -529,9 +549,9 @@ void LiveScreenState::rowGainedFocus(int index) {
 
 void LiveScreenState::previewOnStop(const LiveGroupPtr &group) {
     m_previewDebounce.reset();
-    if (!TvKeys::modoControle() || m_fullscreen) return;
+    if (!TvKeys::modoControle() || fullscreen()) return;
     m_previewDebounce = Clock::get().singleShot(kPreviewDebounceMs, [this, group] {
-        if (m_fullscreen || (m_group && m_group->key == group->key)) return;
+        if (fullscreen() || (m_group && m_group->key == group->key)) return;
         // Only while its row still has the focus.
         if (m_focusedIndex < 0 || m_focusedIndex >= m_list.size() || m_list.at(m_focusedIndex)->key != group->key)
             return;
@@ -605,7 +625,15 @@ void LiveScreenState::focusRow(const LiveGroupPtr &group) {
         later([this, i, y] { emit focusRowRequested(i, y); });
         return;
     }
+    m_chipModel->finish();
     emit focusChipRequested(m_catKey.value_or(QString()));
+}
+
+void LiveScreenState::focusChipLater(const QString &key) {
+    // The rest of the chips first, laid out by the next frame: where the focus
+    // lands and where it goes from there follow the whole row.
+    m_chipModel->finish();
+    later([this, key] { emit focusChipRequested(key); });
 }
 
 bool LiveScreenState::catsKey(int key) {
@@ -640,7 +668,7 @@ bool LiveScreenState::channelsKey(int key, int index, double viewportHeight) {
     if (key == Qt::Key_Up && index == 0 && !m_list.isEmpty()) {
         if (m_catKey && chipKeys().contains(*m_catKey)) {
             const QString k = *m_catKey;
-            later([this, k] { emit focusChipRequested(k); });
+            focusChipLater(k);
             return true;
         }
         return false;
@@ -655,117 +683,30 @@ void LiveScreenState::backToCategories() {
     }
     emit scrollListRequested(0);
     const QString k = m_shownCat.value_or(m_catKey.value_or(QString()));
-    later([this, k] { emit focusChipRequested(k); });
+    focusChipLater(k);
 }
 
 // ---------------------------------------------------------------- guide
 
-void LiveScreenState::wantEpg(const LiveGroup &group) {
-    const LiveStream &best = group.best();
-    const QString id = best.streamId;
-    if (id.isEmpty() || best.epgChannelId.isEmpty()) return;
-    const qint64 now = Clock::get().nowMs();
-    if (auto it = m_guideCache.constFind(id); it != m_guideCache.cend() && now - it->atMs < kGuideFreshMs) return;
-    if (auto it = m_guideFails.constFind(id); it != m_guideFails.cend()) {
-        static constexpr qint64 waits[3] = {60000, 300000, 600000};
-        const qint64 wait = waits[std::clamp(it->n - 1, 0, 2)];
-        if (now - it->atMs < wait) return;
-    }
-    if (m_guideInFlight.contains(id) || m_guideQueue.contains(id)) return;
-    m_guideQueue << id;
-    if (m_guideQueue.size() > kGuideQueueMax) {
-        const QString dropped = m_guideQueue.takeFirst();
-        QPointer<LiveScreenState> self(this);
-        Clock::get().post([self, dropped] {
-            // Its row stops showing the loading text.
-            if (self && !self->m_gone && self->m_rowTicks.contains(dropped)) self->tickRows(dropped);
-        }, this);
-    }
-    if (!m_pumpQueued) {
-        m_pumpQueued = true;
-        QPointer<LiveScreenState> self(this);
-        Clock::get().post([self] {
-            if (!self) return;
-            self->m_pumpQueued = false;
-            self->pumpEpg();
-        }, this);
-    }
-}
-
-void LiveScreenState::pumpEpg() {
-    if (m_gone || !m_env.shortEpg || !m_env.account || !m_env.account()) return;
-    const int offset = m_env.clockOffset ? m_env.clockOffset() : 0;
-    while (m_guideInFlight.size() < kGuideInFlightMax && !m_guideQueue.isEmpty()) {
-        QString id;
-        const int focused = m_focusedStreamId ? int(m_guideQueue.indexOf(*m_focusedStreamId)) : -1;
-        id = focused >= 0 ? m_guideQueue.takeAt(focused) : m_guideQueue.takeLast();
-        m_guideInFlight.insert(id);
-        runDetached(fetchEpg(id, offset), kPlace);
-    }
-}
-
-QCoro::Task<> LiveScreenState::fetchEpg(QString id, int offset) {
-    QPointer<LiveScreenState> self(this);
-    auto fetch = m_env.shortEpg;
-    bool ok = false;
-    QList<EpgItem> items;
-    try {
-        auto rows = co_await fetch(id, 10);
-        items = EpgItem::parseList(rows, offset);
-        const QDateTime now = nowLocal();
-        const bool stale = !items.isEmpty() &&
-                           std::none_of(items.begin(), items.end(), [&](const EpgItem &e) { return e.end() > now; });
-        if (stale) {
-            auto again = co_await fetch(id, 10);
-            items = EpgItem::parseList(again, offset);
-        }
-        ok = true;
-    } catch (...) {
-        ok = false;
-    }
-    if (!self) co_return;
-    const qint64 now = Clock::get().nowMs();
-    if (ok) {
-        m_guideCache.insert(id, GuideEntry{now, items});
-        m_guideFails.remove(id);
-    } else {
-        GuideFail f = m_guideFails.value(id);
-        m_guideFails.insert(id, GuideFail{now, f.n + 1});
-    }
-    m_guideInFlight.remove(id);
-    if (m_gone) co_return;
-    epgArrived(id);
-    pumpEpg();
-}
+void LiveScreenState::wantEpg(const LiveGroup &group) { m_guide->wantEpg(group); }
 
 void LiveScreenState::tickRows(const QString &id) {
-    if (!m_rowTicks.contains(id)) return;
-    ++m_rowTicks[id];
     for (int i = 0; i < m_list.size(); ++i)
         if (m_list.at(i)->best().streamId == id) m_model->tickRow(i);
 }
 
 void LiveScreenState::epgArrived(const QString &id) {
-    tickRows(id);
-    const bool whole = (m_focusedStreamId && *m_focusedStreamId == id) ||
+    const bool whole = (m_guide->focused() && *m_guide->focused() == id) ||
                        (m_focusedGroup && m_focusedGroup->best().streamId == id) ||
                        (m_group && m_group->best().streamId == id);
     if (whole) rebuild();
 }
 
-QList<EpgItem> LiveScreenState::guide(const LiveGroup *group) const {
-    if (!group) return {};
-    return m_guideCache.value(group->best().streamId).items;
-}
+QList<EpgItem> LiveScreenState::guide(const LiveGroup *group) const { return m_guide->guide(group); }
 
-bool LiveScreenState::epgBusy(const LiveGroup &group) const {
-    const QString id = group.best().streamId;
-    return m_guideInFlight.contains(id) || m_guideQueue.contains(id);
-}
+bool LiveScreenState::epgBusy(const LiveGroup &group) const { return m_guide->epgBusy(group); }
 
-bool LiveScreenState::guideFailed(const LiveGroup &group) const {
-    return m_guideFails.contains(group.best().streamId);
-}
+bool LiveScreenState::guideFailed(const LiveGroup &group) const { return m_guide->failed(group); }
 
 QVariantList LiveScreenState::ruler() const {
     QVariantList out;
@@ -797,8 +738,7 @@ void LiveScreenState::setAreaWidth(double w) {
 }
 
 QVariantList LiveScreenState::guideBlocks(const LiveGroup &group) const {
-    const_cast<LiveScreenState *>(this)->m_rowTicks.insert(group.best().streamId,
-                                                           m_rowTicks.value(group.best().streamId, 0));
+    m_guide->watchRow(group.best().streamId);
     QVariantList out;
     const QDateTime built = QDateTime::fromMSecsSinceEpoch(m_builtAtMs ? m_builtAtMs : Clock::get().nowMs()).toLocalTime();
     const QDateTime slot(built.date(), QTime(built.time().hour(), built.time().minute() < 30 ? 0 : 30));
@@ -832,8 +772,7 @@ QString LiveScreenState::guidePlaceholder(const LiveGroup &group) const {
 void LiveScreenState::play(const LiveGroupPtr &group, bool recent, LiveVariantPtr v) {
     if (m_gone || !group) return;
     m_previewDebounce.reset();
-    m_zapDebounce.reset();
-    m_zapTarget.reset();
+    m_full->dropZap();
     const auto account = m_env.account ? m_env.account() : std::nullopt;
     if (!account) return;
     const LiveBuildPtr b = m_env.build ? m_env.build() : nullptr;
@@ -856,7 +795,7 @@ void LiveScreenState::play(const LiveGroupPtr &group, bool recent, LiveVariantPt
     m_notice.clear();
     m_retry.reset();
     ++m_refusalToken;
-    m_osdSel = -1;
+    m_full->setOsdSel(-1);
     const LiveUrlMemory memory = m_env.prefs ? m_env.prefs->liveForm() : LiveUrlMemory();
     const QList<LivePlanEntry> plan = LiveUrl::plan(memory, LiveGroups::streamIds(ordered), *account);
     m_candidates.clear();
@@ -1215,195 +1154,47 @@ void LiveScreenState::armCap() {
 // ---------------------------------------------------------------- full screen
 
 void LiveScreenState::enterFull() {
-    if (m_gone) return;
-    runDetached(setFullscreenPolicy(this, true, m_env.tv), kPlace);
-    if (m_group) markRecent(*m_group);
-    m_fullscreen = true;
-    m_osdSel = -1;
-    m_previewDebounce.reset();
-    // The key node first: the browse page is disabled by the change below, and a
-    // row losing the focus then would report back while the view is still
-    // applying it.
-    emit focusKeyNodeRequested();
-    emit changed();
-    showOsd();
+    if (!m_gone) m_full->enterFull();
 }
 
 void LiveScreenState::exitFull() {
-    if (m_gone) return;
-    runDetached(setFullscreenPolicy(this, false, m_env.tv), kPlace);
-    m_osdTimer.reset();
-    cancelZap();
-    m_fullscreen = m_osdShown = false;
-    m_osdSel = -1;
-    emit changed();
-    const LiveGroupPtr g = m_group;
-    later([this, g] {
-        if (g && indexOfKey(g->key) >= 0) focusRow(g);
-        else emit focusSomethingRequested();
-    });
+    if (!m_gone) m_full->exitFull();
 }
 
-void LiveScreenState::showOsd() {
-    m_osdShown = true;
-    armOsd();
-    emit changed();
+void LiveScreenState::fullscreenSwitched(bool on) {
+    runDetached(setFullscreenPolicy(this, on, m_env.tv), kPlace);
+    if (!on) return;
+    if (m_group) markRecent(*m_group);
+    m_previewDebounce.reset();
 }
 
-void LiveScreenState::armOsd() {
-    m_osdTimer = Clock::get().singleShot(kOsdHideMs, [this] {
-        m_osdShown = false;
-        m_osdSel = -1;
-        emit changed();
-    }, this);
-}
+bool LiveScreenState::handleBack() { return m_gone || m_full->handleBack(); }
 
-bool LiveScreenState::handleBack() {
-    if (m_gone) return true;
-    if (!m_fullscreen && !m_rowFocused) return true;
-    if (!m_fullscreen) backToCategories();
-    else if (m_osdSel < 0) exitFull();
-    else {
-        m_osdSel = -1;
-        emit changed();
-        armOsd();
-    }
-    return false;
-}
+void LiveScreenState::tapStage() { m_full->tapStage(); }
 
-void LiveScreenState::tapStage() {
-    if (m_fullscreen) {
-        if (m_osdShown) {
-            m_osdTimer.reset();
-            m_osdShown = false;
-            m_osdSel = -1;
-            emit changed();
-        } else {
-            showOsd();
-        }
-    } else if (m_group) {
-        enterFull();
-    }
-}
+bool LiveScreenState::onKey(int key, bool inTextField) { return !m_gone && m_full->onKey(key, inTextField); }
 
-std::optional<int> LiveScreenState::digitOf(int key) {
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key - Qt::Key_0;
-    return std::nullopt;
-}
+void LiveScreenState::zap(int step) { m_full->zap(step); }
 
-bool LiveScreenState::onKey(int key, bool inTextField) {
-    if (m_gone) return false;
-    if (key == Qt::Key_MediaStop) {
-        cancelZap();
-        emit popRequested();
-        return true;
-    }
-    const auto digit = digitOf(key);
-    if (!m_fullscreen) {
-        if (!digit || inTextField || !TvKeys::modoControle() || m_list.isEmpty()) return false;
-        typeDigit(*digit);
-        return true;
-    }
-    if (digit) {
-        typeDigit(*digit);
-        return true;
-    }
-    if (key == Qt::Key_Up || key == Qt::Key_ChannelUp) {
-        zap(1);
-        return true;
-    }
-    if (key == Qt::Key_Down || key == Qt::Key_ChannelDown) {
-        zap(-1);
-        return true;
-    }
-    const bool ok = isOkKey(key);
-    const bool lr = key == Qt::Key_Left || key == Qt::Key_Right;
-    if ((lr || ok) && m_zapTarget) return true;
+void LiveScreenState::cancelZap() { m_full->cancelZap(); }
+
+void LiveScreenState::typeDigit(int digit) { m_full->typeDigit(digit); }
+
+LiveOsdRow LiveScreenState::osdRow() const {
     const QList<LiveFamily> fams = families();
-    const QStringList acts = barActions();
-    const int playingFamily = m_variant ? LiveGroups::familyOf(fams, m_variant->stream.streamId) : -1;
-    if (lr) {
-        if (m_osdSel < 0) m_osdSel = playingFamily >= 0 ? playingFamily : 0;
-        else
-            m_osdSel = std::clamp(m_osdSel + (key == Qt::Key_Right ? 1 : -1), 0,
-                                  int(fams.size() + acts.size()) - 1);
-        showOsd();
-        return true;
-    }
-    if (ok) {
-        if (m_osdSel >= fams.size() && m_osdSel - fams.size() < acts.size()) {
-            runBarAction(acts.at(m_osdSel - fams.size()));
-        } else if (m_osdSel >= 0 && m_osdSel < fams.size()) {
-            pickFamily(m_osdSel);
-        } else if (m_error) {
-            restartTries();
-            m_error = false;
-            emit changed();
-            openCandidate();
-            showOsd();
-        } else if (m_osdShown) {
-            m_osdSel = fams.isEmpty() ? 0 : (playingFamily >= 0 ? playingFamily : 0);
-            emit changed();
-            armOsd();
-        } else {
-            showOsd();
-        }
-        return true;
-    }
-    return false;
+    LiveOsdRow row;
+    row.families = int(fams.size());
+    row.actions = barActions();
+    row.playingFamily = m_variant ? LiveGroups::familyOf(fams, m_variant->stream.streamId) : -1;
+    row.error = m_error;
+    return row;
 }
 
-void LiveScreenState::zap(int step) {
-    const LiveGroupPtr ref = m_zapTarget ? m_zapTarget : m_group;
-    if (!ref || m_list.isEmpty()) return;
-    const int i = indexOfKey(ref->key);
-    const int n = int(m_list.size());
-    const LiveGroupPtr target = i < 0 ? m_list.first() : m_list.at(((i + step) % n + n) % n);
-    m_zapDebounce.reset();
-    m_zapTarget = target;
-    m_osdSel = -1;
-    wantEpg(*target);
-    m_zapDebounce = Clock::get().singleShot(kZapDelayMs, [this, target] {
-        if (m_zapTarget != target) return;
-        play(target);
-        showOsd();
-    }, this);
-    showOsd();
-}
-
-void LiveScreenState::cancelZap() {
-    m_zapDebounce.reset();
-    if (m_zapTarget) {
-        m_zapTarget.reset();
-        emit changed();
-    }
-}
-
-void LiveScreenState::typeDigit(int digit) {
-    if (digit == 0 && m_digits.isEmpty()) return;
-    m_digits += QString::number(digit);
+void LiveScreenState::retryChannel() {
+    restartTries();
+    m_error = false;
     emit changed();
-    m_digitTimer = Clock::get().singleShot(kDigitCommitMs, [this] { commitDigits(); }, this);
-}
-
-void LiveScreenState::commitDigits() {
-    const QString typed = m_digits;
-    m_digits.clear();
-    emit changed();
-    for (const LiveGroupPtr &g : m_list) {
-        bool match = g->first().num == typed;
-        for (const LiveVariantPtr &v : g->variants)
-            if (v->stream.num == typed) match = true;
-        if (!match) continue;
-        if (m_fullscreen) {
-            play(g);
-            showOsd();
-        } else {
-            focusRow(g);
-        }
-        return;
-    }
-    toast(::tr(QStringLiteral("channel_not_found")));
+    openCandidate();
 }
 
 QList<LiveFamily> LiveScreenState::families() const {
@@ -1435,16 +1226,16 @@ void LiveScreenState::pickFamily(int index) {
     if (!source) return;
     if (m_env.prefs) runDetached(m_env.prefs->rememberQuality(key, source->label), kPlace);
     play(m_group, true, source);
-    m_osdSel = index;
+    m_full->setOsdSel(index);
     emit changed();
-    armOsd();
+    m_full->armOsd();
 }
 
 void LiveScreenState::tapBarButton(int index) {
     const int f = int(families().size());
     const QStringList acts = barActions();
     if (index < f || index - f >= acts.size()) return;
-    m_osdSel = index;
+    m_full->setOsdSel(index);
     emit changed();
     runBarAction(acts.at(index - f));
 }
@@ -1460,7 +1251,7 @@ void LiveScreenState::cycleFit() {
     emit changed();
     if (m_env.prefs) runDetached(m_env.prefs->setVideoFit(m_fit), kPlace);
     toast(::tr(QStringLiteral("fl_fit_") + fitName(m_fit) + QStringLiteral("_hint")));
-    showOsd();
+    m_full->showOsd();
 }
 
 QMarginsF LiveScreenState::subtitlePadding(bool fullscreen, bool phone, bool osdShown) const {
@@ -1474,7 +1265,7 @@ void LiveScreenState::openResolution() {
     m_resolutions = resolutionsOf(m_p->state().tracks);
     if (m_resolutions.isEmpty()) return;
     const auto current = fixedResolution(m_p->state().track, m_resolutions);
-    m_osdTimer.reset();
+    m_full->holdOsd();
     QVariantList rows;
     rows << ::tr(QStringLiteral("fl_res_auto_short"));
     int currentRow = 0;
@@ -1506,5 +1297,5 @@ void LiveScreenState::answerResolution(int row) {
     if (m_gone || !m_p) return;
     if (row == 0) runDetached(m_p->setVideoTrack(VideoTrack::autoTrack()), kPlace);
     else if (row > 0 && row <= m_resolutions.size()) runDetached(m_p->setVideoTrack(m_resolutions.at(row - 1)), kPlace);
-    armOsd();
+    m_full->armOsd();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The live TV screen: the state object behind LiveScreen.qml. It owns the
 // screen's one live player (reopened on every channel change) and makes every
-// decision: the category and channel lists, focus rules, the guide cache with
-// its bounded queue, tuning through the candidate addresses with reconnects,
-// the cap and the background retry, full screen with its on-screen display,
-// zapping, number entry, quality families, fit and resolution.
+// decision: the category and channel lists, focus rules, tuning through the
+// candidate addresses with reconnects, the cap and the background retry,
+// quality families, fit and resolution. The guide cache with its bounded queue
+// (LiveGuideCache) and full screen with its on-screen display, zapping and
+// number entry (LiveFullscreen) are parts it owns.
 //
 // The view draws it and hands it input. What only a window can do is asked
 // through signals (focus a row or chip, toast, leave); the resolution choice
@@ -25,6 +26,9 @@
 #include "provider/catalog.h"
 #include "provider/transport_retry.h"
 #include "screens/live/live_channel_model.h"
+#include "screens/live/live_chip_model.h"
+#include "screens/live/live_fullscreen.h"
+#include "screens/live/live_guide_cache.h"
 #include "ui/kit/video_screens.h"
 
 #include <QAbstractListModel>
@@ -70,7 +74,7 @@ struct LiveScreenEnv {
     bool followApplication = true;
 };
 
-class LiveScreenState : public QObject, private LiveRowSource {
+class LiveScreenState : public QObject, private LiveRowSource, private LiveFullscreenHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by openLive")
@@ -78,6 +82,8 @@ class LiveScreenState : public QObject, private LiveRowSource {
     Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
     Q_PROPERTY(QString catKey READ catKeyText NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ shownChips NOTIFY chipsChanged)
+    // The same chips as rows, for the chip row's view.
+    Q_PROPERTY(LiveChipModel *chipModel READ chipModel CONSTANT)
     Q_PROPERTY(QVariantList phoneChips READ phoneChips NOTIFY changed)
     Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
     Q_PROPERTY(QString header READ header NOTIFY headerChanged)
@@ -108,19 +114,16 @@ public:
     static constexpr qint64 kHeroDebounceMs = 220;
     static constexpr qint64 kCatFocusDebounceMs = 350;
     static constexpr qint64 kPreviewDebounceMs = 450;
-    static constexpr qint64 kZapDelayMs = 400;
+    static constexpr qint64 kZapDelayMs = LiveFullscreen::kZapDelayMs;
     static constexpr qint64 kOpenTimeoutMs = 12000;
-    static constexpr qint64 kOsdHideMs = 5000;
-    static constexpr qint64 kDigitCommitMs = 1500;
+    static constexpr qint64 kOsdHideMs = LiveFullscreen::kOsdHideMs;
+    static constexpr qint64 kDigitCommitMs = LiveFullscreen::kDigitCommitMs;
     static constexpr qint64 kStallMs = 20000;
     static constexpr qint64 kErrorGraceMs = 4000;
     static constexpr qint64 kSlowCheckMs = 30000;
     static constexpr qint64 kStableMs = 60000;
     static constexpr qint64 kCapMs = 60000;
     static constexpr qint64 kNetPollMs = 3000;
-    static constexpr qint64 kGuideFreshMs = 600000;
-    static constexpr int kGuideQueueMax = 30;
-    static constexpr int kGuideInFlightMax = 3;
     static constexpr int kSearchMax = 300;
     static constexpr int kRowExtent = 72;
 
@@ -141,6 +144,7 @@ public:
 
     // ---- lists (what the view reads) ----
     LiveChannelModel *channelModel() const { return m_model; }
+    LiveChipModel *chipModel() const { return m_chipModel; }
     const QList<LiveGroupPtr> &list() const { return m_list; }
     std::optional<QString> catKey() const { return m_catKey; }
     QString catKeyText() const { return m_catKey.value_or(QString()); }
@@ -169,10 +173,10 @@ public:
     double pxPerMinute() const { return (m_areaWidth - 96 - 456) / 180.0; }
     double areaWidth() const { return m_areaWidth; }
     void setAreaWidth(double w);
-    bool fullscreen() const { return m_fullscreen; }
-    bool osdShown() const { return m_osdShown; }
-    int osdSel() const { return m_osdSel; }
-    QString digits() const { return m_digits; }
+    bool fullscreen() const { return m_full->fullscreen(); }
+    bool osdShown() const { return m_full->osdShown(); }
+    int osdSel() const { return m_full->osdSel(); }
+    QString digits() const { return m_full->digits(); }
     bool rowFocused() const { return m_rowFocused; }
     int focusedIndex() const { return m_focusedIndex; }
     VideoFit fit() const { return m_fit; }
@@ -211,8 +215,9 @@ public:
     // Chip row and channel list keys; true when handled.
     Q_INVOKABLE bool catsKey(int key);
     Q_INVOKABLE bool channelsKey(int key, int focusedIndex, double viewportHeight);
-    Q_INVOKABLE void backToCategories();
-    void focusRow(const LiveGroupPtr &group);
+    Q_INVOKABLE void backToCategories() override;
+    void focusRow(const LiveGroupPtr &group) override;
+    void focusChipLater(const QString &key);
     Q_INVOKABLE int indexOfKey(const QString &key) const;
 
     // ---- guide ----
@@ -220,10 +225,10 @@ public:
     QList<EpgItem> guide(const LiveGroup *group) const;
     bool epgBusy(const LiveGroup &group) const;
     bool guideFailed(const LiveGroup &group) const;
-    const QStringList &guideQueue() const { return m_guideQueue; }
-    const QSet<QString> &guideInFlight() const { return m_guideInFlight; }
-    int rowTick(const QString &streamId) const { return m_rowTicks.value(streamId, 0); }
-    std::optional<QString> focusedStreamId() const { return m_focusedStreamId; }
+    const QStringList &guideQueue() const { return m_guide->queue(); }
+    const QSet<QString> &guideInFlight() const { return m_guide->inFlight(); }
+    int rowTick(const QString &streamId) const { return m_guide->rowTick(streamId); }
+    std::optional<QString> focusedStreamId() const { return m_guide->focused(); }
     // Blocks of a row's time line for the view.
     QVariantList guideBlocks(const LiveGroup &group) const;
     QString guidePlaceholder(const LiveGroup &group) const;
@@ -249,7 +254,7 @@ public:
     const TransportRetry &retry() const { return m_retry; }
     const std::shared_ptr<Player> &player() const { return m_p; }
     bool disposed() const { return m_gone; }
-    LiveGroupPtr zapTarget() const { return m_zapTarget; }
+    LiveGroupPtr zapTarget() const { return m_full->zapTarget(); }
     LiveGroupPtr focusedGroup() const { return m_focusedGroup; }
 
     // ---- full screen ----
@@ -260,8 +265,8 @@ public:
     // Back: true when the route may close.
     Q_INVOKABLE bool handleBack();
     Q_INVOKABLE void tapStage();
-    Q_INVOKABLE void pickFamily(int index);
-    Q_INVOKABLE void runBarAction(const QString &name);
+    Q_INVOKABLE void pickFamily(int index) override;
+    Q_INVOKABLE void runBarAction(const QString &name) override;
     Q_INVOKABLE void tapBarButton(int index);
     // The resolution dialog's answer: a row index (0 auto), or -1 dismissed.
     void answerResolution(int row);
@@ -275,7 +280,7 @@ public:
     // in full screen, near the edges of the preview.
     Q_INVOKABLE QMarginsF subtitlePadding(bool fullscreen, bool phone, bool osdShown) const;
     void openResolution();
-    static std::optional<int> digitOf(int key);
+    static std::optional<int> digitOf(int key) { return LiveFullscreen::digitOf(key); }
 
 signals:
     void changed();
@@ -300,12 +305,23 @@ private:
     QVariantList rowBlocks(const LiveGroup &group) override;
     QString rowPlaceholder(const LiveGroup &group) const override;
     QStringList rowUpcoming(const LiveGroup &group) override;
+    // What full screen asks of the screen.
+    const QList<LiveGroupPtr> &keyList() const override { return m_list; }
+    LiveGroupPtr playingGroup() const override { return m_group; }
+    bool rowHasFocus() const override { return m_rowFocused; }
+    LiveOsdRow osdRow() const override;
+    void fullscreenSwitched(bool on) override;
+    void tune(const LiveGroupPtr &group) override { play(group); }
+    void retryChannel() override;
+    void wantGuide(const LiveGroup &group) override { wantEpg(group); }
     bool here() const { return !m_gone; }
     void log(const QString &text);
     void toast(const QString &title, const QString &text = {});
     void later(std::function<void()> fn);
     void emitChanged() { emit changed(); }
     void build();
+    void makePlayer();
+    void playInitial();
     void syncCatalog(const LiveBuildPtr &build);
     static QList<LiveGroupPtr> byIds(const QStringList &ids, const LiveBuild &build,
                                      const std::function<bool(const LiveGroup &)> &filter);
@@ -340,27 +356,22 @@ private:
     void stopPlayer();
     void stopTimers();
 
-    void pumpEpg();
-    QCoro::Task<> fetchEpg(QString id, int offset);
     void epgArrived(const QString &id);
     void tickRows(const QString &id);
 
     QCoro::Task<> resolutionFlow(QVariantList rows, int current);
-    void showOsd();
-    void armOsd();
-    void commitDigits();
 
     std::optional<QString> m_groupKey;
     LiveScreenEnv m_env;
     LiveChannelModel *m_model;
+    LiveChipModel *m_chipModel;
 
     std::optional<QString> m_catKey;
     bool m_catChosen = false;
     QString m_catFilter;
     QString m_query;
     QString m_searchText;
-    Timer m_searchDebounce, m_heroDebounce, m_catFocusDebounce, m_previewDebounce, m_zapDebounce;
-    LiveGroupPtr m_zapTarget;
+    Timer m_searchDebounce, m_heroDebounce, m_catFocusDebounce, m_previewDebounce;
     std::optional<QString> m_pendingCat;
     LiveGroupPtr m_focusedGroup;
     QList<LiveGroupPtr> m_list;
@@ -389,8 +400,6 @@ private:
     int m_candidateIndex = 0;
     bool m_playing = false;
     bool m_error = false;
-    bool m_fullscreen = false;
-    bool m_osdShown = false;
     bool m_buffering = false;
     bool m_sawPicture = false;
     std::optional<bool> m_online;
@@ -399,12 +408,10 @@ private:
     bool m_paused = false;
     bool m_streak = false;
     bool m_failed = false;
-    int m_osdSel = -1;
     int m_attempts = 0;
     qint64 m_tunedAtMs = 0;
     VideoFit m_fit = VideoFit::Original;
-    Timer m_openTimer, m_osdTimer, m_digitTimer, m_stallTimer, m_errorGrace, m_slowTimer, m_stableTimer, m_capTimer,
-        m_netPoll;
+    Timer m_openTimer, m_stallTimer, m_errorGrace, m_slowTimer, m_stableTimer, m_capTimer, m_netPoll;
     TransportRetry m_retry;
     int m_workingIndex = 0;
     bool m_transportReopen = false;
@@ -412,23 +419,9 @@ private:
     QString m_notice;
     bool m_refusalAsked = false;
     int m_refusalToken = 0;
-    QString m_digits;
 
-    struct GuideEntry {
-        qint64 atMs = 0;
-        QList<EpgItem> items;
-    };
-    struct GuideFail {
-        qint64 atMs = 0;
-        int n = 0;
-    };
-    QHash<QString, GuideEntry> m_guideCache;
-    QSet<QString> m_guideInFlight;
-    QStringList m_guideQueue;
-    QHash<QString, GuideFail> m_guideFails;
-    std::optional<QString> m_focusedStreamId;
-    QHash<QString, int> m_rowTicks;
-    bool m_pumpQueued = false;
+    LiveGuideCache *m_guide;
+    LiveFullscreen *m_full;
 
     bool m_setUp = false;
     bool m_gone = false;

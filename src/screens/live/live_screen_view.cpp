@@ -93,7 +93,7 @@ QVariantMap LiveScreenState::stage() const {
     m.insert(QStringLiteral("retryHint"), ::tr(QStringLiteral("retry")));
     // The preview fills its frame; the television shows it whole.
     const VideoFit browse = m_keeper->kind() == PlatformPlayer::Kind::Samsung ? VideoFit::Original : VideoFit::Zoom;
-    m.insert(QStringLiteral("fit"), int(m_fullscreen ? m_fit : browse));
+    m.insert(QStringLiteral("fit"), int(fullscreen() ? m_fit : browse));
     if (!has) return m;
     m.insert(QStringLiteral("badge"), ::tr(QStringLiteral("live_badge")));
     m.insert(QStringLiteral("label"), m_variant ? m_variant->label : QString());
@@ -114,13 +114,13 @@ QVariantMap LiveScreenState::stage() const {
 
 QVariantMap LiveScreenState::osd() const {
     QVariantMap m;
-    const LiveGroupPtr g = m_zapTarget ? m_zapTarget : m_group;
+    const LiveGroupPtr g = zapTarget() ? zapTarget() : m_group;
     m.insert(QStringLiteral("shown"), bool(g));
     if (!g) return m;
     const QDateTime now = nowLocal();
     const NowAndNext nn = nowAndNext(guide(g.get()), now);
     m.insert(QStringLiteral("badge"), ::tr(QStringLiteral("live_badge")));
-    m.insert(QStringLiteral("label"), m_variant && !m_zapTarget ? m_variant->label : QString());
+    m.insert(QStringLiteral("label"), m_variant && !zapTarget() ? m_variant->label : QString());
     QString cat = m_title;
     const int at = indexOfKey(g->key);
     if (at >= 0)
@@ -151,7 +151,7 @@ QVariantMap LiveScreenState::osd() const {
     m.insert(QStringLiteral("backTip"), ::tr(QStringLiteral("fl_back")));
 
     // The quality row, only while no zap is pending.
-    const QList<LiveFamily> fams = m_zapTarget ? QList<LiveFamily>() : families();
+    const QList<LiveFamily> fams = zapTarget() ? QList<LiveFamily>() : families();
     const QString currentId = m_variant ? m_variant->stream.streamId : QString();
     const int current = LiveGroups::familyOf(fams, currentId);
     QVariantList chips;
@@ -161,13 +161,13 @@ QVariantMap LiveScreenState::osd() const {
         QVariantMap c;
         c.insert(QStringLiteral("label"), fams.at(i).label);
         c.insert(QStringLiteral("dots"), dots);
-        c.insert(QStringLiteral("selected"), i == m_osdSel);
+        c.insert(QStringLiteral("selected"), i == osdSel());
         c.insert(QStringLiteral("current"), i == current);
         chips << c;
     }
     m.insert(QStringLiteral("families"), chips);
     m.insert(QStringLiteral("qualityLabel"), ::tr(QStringLiteral("quality")).toUpper());
-    const int captionFamily = (m_osdSel >= 0 && m_osdSel < fams.size()) ? m_osdSel : current;
+    const int captionFamily = (osdSel() >= 0 && osdSel() < fams.size()) ? osdSel() : current;
     QString caption, hint;
     if (captionFamily >= 0 && captionFamily < fams.size()) {
         const LiveFamily &f = fams.at(captionFamily);
@@ -179,7 +179,7 @@ QVariantMap LiveScreenState::osd() const {
                                {{"f", f.label},
                                 {"i", QString::number(LiveGroups::sourceIndex(f, currentId) + 1)},
                                 {"n", QString::number(n)}});
-            if (n > 1 && m_osdSel >= 0) hint = ::tr(QStringLiteral("qf_next_source"));
+            if (n > 1 && osdSel() >= 0) hint = ::tr(QStringLiteral("qf_next_source"));
         } else {
             caption = n == 1 ? f.label : ::tr(QStringLiteral("qf_sources"), {{"f", f.label}, {"n", QString::number(n)}});
             hint = ::tr(QStringLiteral("qf_watch_in"), {{"f", f.label}});
@@ -195,7 +195,7 @@ QVariantMap LiveScreenState::osd() const {
         QVariantMap b;
         b.insert(QStringLiteral("name"), acts.at(i));
         b.insert(QStringLiteral("index"), index);
-        b.insert(QStringLiteral("selected"), index == m_osdSel);
+        b.insert(QStringLiteral("selected"), index == osdSel());
         if (acts.at(i) == QLatin1String("fit")) {
             b.insert(QStringLiteral("icon"), QStringLiteral("aspect"));
             b.insert(QStringLiteral("label"), ::tr(QStringLiteral("fl_fit_label"),
