@@ -1,8 +1,5 @@
 #include "screens/live/live_channel_model.h"
-
-namespace {
-QString pad2(const QString &num) { return num.isEmpty() ? QStringLiteral("00") : num.rightJustified(2, u'0'); }
-} // namespace
+#include "screens/live/live_text.h"
 
 LiveChannelModel::LiveChannelModel(LiveRowSource *source, QObject *parent) : QAbstractListModel(parent), m_source(source) {}
 

@@ -33,7 +33,6 @@ const QString kLive = QStringLiteral("live");
 
 bool isSpecial(const QString &key) { return key == kRecent || key == kFav || key == kSearch; }
 
-QString pad2(const QString &num) { return num.isEmpty() ? QStringLiteral("00") : num.rightJustified(2, u'0'); }
 
 QString rememberedChoice(const AppPrefs *prefs, const QString &key) {
     if (!prefs) return {};

@@ -2,6 +2,7 @@
 // video stage's overlay and the on-screen display.
 
 #include "screens/live/live_screen_state.h"
+#include "screens/live/live_text.h"
 
 #include "base/tasks.h"
 #include "live/epg.h"
@@ -14,7 +15,6 @@
 #include "ui/shell/navigation.h"
 
 namespace {
-QString pad2(const QString &num) { return num.isEmpty() ? QStringLiteral("00") : num.rightJustified(2, u'0'); }
 
 QDateTime nowLocal() { return Clock::get().now().toLocalTime(); }
 

@@ -10,3 +10,5 @@ QString liveReconnectMsg(int attempt, bool hls, qint64 nowMs, qint64 tunedAtMs, 
         .arg(attempt)
         .arg(hls ? QStringLiteral("hls") : QStringLiteral("ts"));
 }
+
+QString pad2(const QString &num) { return num.isEmpty() ? QStringLiteral("00") : num.rightJustified(2, u'0'); }
