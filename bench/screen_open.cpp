@@ -1,0 +1,222 @@
+// The screens no other benchmark opens, each opened in the running app from
+// home the way a viewer does (the section routine the side menu calls, the
+// openers of the details pages and of the profiles), on the generated
+// catalogue with a list of favourites. For each: NAME_open_ms, from the call
+// to the window's swap that first shows the screen's content (the median of
+// the runs after the first), and NAME_max_block_ms, the longest gap of a 1 ms
+// timer from the call until 300 ms after that swap (the slowest run after the
+// first, which also loads the screen's QML types: NAME_first_max_block_ms).
+// With QUNO_BENCH_TRACE set, every gap over 10 ms is printed with its screen.
+// QUNO_BENCH_SMALL=1 makes it a quick run on the small catalogue.
+//
+// Run under a display (xvfb-run -a bench_screen_open).
+
+#include "app_screens.h"
+#include "base/app_log.h"
+#include "base/tasks.h"
+#include "bench_support.h"
+#include "support/catalog_gen.h"
+#include "support/panel_peer.h"
+#include "support/provider_peer.h"
+#include "support/sync_wait.h"
+#include "ui/kit/route_stack.h"
+#include "ui/kit/tv_keys.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <functional>
+
+using nlohmann::ordered_json;
+using namespace bench_support;
+
+namespace {
+constexpr int kGiveUpMs = 30000;
+constexpr int kTailMs = 300;
+
+void pause(int ms) { spinUntil([] { return false; }, ms); }
+
+QString focusedName(QQuickWindow &window) {
+    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
+        if (!i->objectName().isEmpty()) return i->objectName();
+    return {};
+}
+
+// A visible item of some size below `root` whose name starts with one of `prefixes`.
+bool showsNamed(QQuickItem *root, const QStringList &prefixes) {
+    if (!root) return false;
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible()) continue;
+        const QString name = child->objectName();
+        if (child->width() > 0 && child->height() > 0 && !name.isEmpty() &&
+            std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) { return name.startsWith(p); }))
+            return true;
+        if (showsNamed(child, prefixes)) return true;
+    }
+    return false;
+}
+
+struct Screen {
+    const char *name;
+    // Opens it for run `run`.
+    std::function<void(int run)> open;
+    // The items that are its first content.
+    QStringList content;
+};
+
+struct Figures {
+    QList<double> opens, blocks;
+};
+
+// One open: from the call to the first swap showing the content, and the loop's longest hold until the tail ends.
+void openOnce(AppWindow &window, const Screen &screen, int run, Figures &out) {
+    RouteStack *routes = window.routes();
+    Route *home = routes->top();
+    StallMeter meter;
+    meter.setPhase(screen.name);
+    double opened = -1;
+    {
+        QObject guard;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&] {
+            Route *top = routes->top();
+            if (opened < 0 && top && top != home && showsNamed(top->item(), screen.content))
+                opened = meter.elapsedMs();
+        });
+        meter.start();
+        screen.open(run);
+        meter.tick();
+        if (!spinUntil([&] { return opened >= 0; }, kGiveUpMs)) {
+            std::fprintf(stderr, "bench screen_open: %s showed no %s\n", screen.name,
+                         qPrintable(screen.content.join(u'|')));
+            std::exit(1);
+        }
+        pause(kTailMs);
+    }
+    out.opens << opened;
+    out.blocks << meter.stopMs();
+    while (routes->depth() > 1) routes->pop();
+    pause(500);
+}
+
+ordered_json match(const QByteArray &id, const char *status, const char *channel, int hours) {
+    return {{"id", id.toStdString()},
+            {"league", "brasileirao"},
+            {"status", status},
+            {"date", QDateTime::currentDateTimeUtc().addSecs(hours * 3600).toString(Qt::ISODate).toStdString()},
+            {"home", {{"name", ("Casa " + id).toStdString()}}},
+            {"away", {{"name", ("Fora " + id).toStdString()}}},
+            {"score", {{"home", 1}, {"away", 0}}},
+            {"broadcasts", {channel}}};
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QStandardPaths::setTestModeEnabled(true);
+    const bool small = qEnvironmentVariableIsSet("QUNO_BENCH_SMALL");
+    const int runs = small ? 2 : 4;
+    const CatalogSizes sizes = CatalogSizes::forBench();
+
+    ProviderPeer provider;
+    PanelPeer panel;
+    servePeers(provider, panel, sizes, "screen_open");
+    // A sports feed whose matches the generated channels carry.
+    ordered_json live = ordered_json::array(), later = ordered_json::array();
+    const char *channels[] = {"ESPN", "SporTV", "Fox Sports", "DAZN", "Combate", "ESPN 2"};
+    for (int i = 0; i < 6; ++i) {
+        live.push_back(match("l" + QByteArray::number(i), "live", channels[i], 0));
+        later.push_back(match("u" + QByteArray::number(i), "scheduled", channels[i], 24 + i));
+    }
+    panel.scriptWhen(0, "/sports", "op", "home",
+                     PanelScript::reply(sportsReply({{"live", live}, {"today", ordered_json::array()}, {"upcoming", later}})));
+
+    QTemporaryDir dir;
+    AppLog log;
+    StartOptions o;
+    wireAppScreens(o);
+    AppSessionOptions s;
+    s.panelBases = panel.bases();
+    s.brandSource.address.clear();
+    o.session = s;
+    o.prefsPath = dir.path() + QStringLiteral("/prefs.sqlite");
+    o.listsFolder = dir.path() + QStringLiteral("/lists");
+    o.artFolder = dir.path() + QStringLiteral("/art");
+    o.windowSize = QSize(1920, 1080);
+    std::unique_ptr<RunningApp> running = syncWait(startApp(log, o));
+    AppWindow &window = running->window();
+    AppSession &session = running->session();
+    RootState &root = running->root();
+    if (!spinUntil([&] { return window.isExposed(); }, 5000)) fail("screen_open", "no window");
+    spinUntil([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000);
+    if (root.screenKey() == "entry") {
+        // The first start asks for the list: the device's own one, submitted.
+        spinUntil([&] { return focusedName(window) == "entry-submit"; }, 5000);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier), up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QGuiApplication::sendEvent(&window, &down);
+        QGuiApplication::sendEvent(&window, &up);
+    }
+    if (!spinUntil([&] { return root.screenKey() == "home" && session.catalog() && session.catalog()->vod(); }, 120000))
+        fail("screen_open", "home with the movies did not come");
+    auto catalog = session.catalog();
+    if (!spinUntil([&] { return catalog->pending().isEmpty() && catalog->savedAt().has_value(); }))
+        fail("screen_open", "the catalogue did not settle");
+    const auto movies = catalog->vod();
+    const auto series = catalog->series();
+    if (movies->empty() || series->empty()) fail("screen_open", "no titles");
+    figure("screen_open_movies", double(movies->size()), "movies");
+    figure("screen_open_series", double(series->size()), "series");
+
+    // A viewer's list: favourites spread over the catalogue.
+    const int favourites = small ? 30 : 150;
+    for (int i = 0; i < favourites; ++i) {
+        syncWait(session.prefs().toggleFavorite(QStringLiteral("movie"),
+                                                 (*movies)[movies->size() * size_t(i) / favourites].streamId));
+        if (i % 3 == 0)
+            syncWait(session.prefs().toggleFavorite(QStringLiteral("series"),
+                                                     (*series)[series->size() * size_t(i) / favourites].seriesId));
+    }
+    session.notify();
+    TvKeys::setModoControle(true);
+    pause(1500);  // home's rows are built and drawn
+
+    QQuickItem *context = window.contentItem();
+    const auto section = [context](Section to) { return [context, to](int) { goSection(context, Section::home, to); }; };
+    const auto nth = [](size_t size, int run) { return size * size_t(run + 1) / 7; };
+    const QList<Screen> screens{
+        {"movie_page",
+         [&](int run) { runDetached(openMovie(context, (*movies)[nth(movies->size(), run)]), QStringLiteral("bench")); },
+         {QStringLiteral("filme-assistir")}},
+        {"series_page",
+         [&](int run) { runDetached(openSeries(context, (*series)[nth(series->size(), run)]), QStringLiteral("bench")); },
+         {QStringLiteral("episodio-"), QStringLiteral("no-seasons"), QStringLiteral("serie-tentar")}},
+        {"mylist", section(Section::myList), {QStringLiteral("minha-lista-card-")}},
+        {"settings", section(Section::settings), {QStringLiteral("panel-first")}},
+        {"profiles", [context](int) { runDetached(openProfiles(context), QStringLiteral("bench")); },
+         {QStringLiteral("perfil-")}},
+        {"sports", section(Section::sports), {QStringLiteral("sports-match-"), QStringLiteral("sports-error")}},
+        {"search_screen", section(Section::search), {QStringLiteral("busca-card-"), QStringLiteral("busca-canal-")}},
+        {"series_grid", section(Section::series), {QStringLiteral("poster-")}},
+    };
+    for (const Screen &screen : screens) {
+        Figures f;
+        for (int run = 0; run < runs; ++run) openOnce(window, screen, run, f);
+        const QByteArray name = screen.name;
+        figure(name + "_open_ms", median(f.opens.mid(1)), "ms");
+        figure(name + "_max_block_ms", *std::max_element(f.blocks.begin() + 1, f.blocks.end()), "ms");
+        figure(name + "_first_max_block_ms", f.blocks.first(), "ms");
+    }
+    // The figures are out. The teardown is left out: Loaders that the views
+    // parent to the application outlive the window and meet the fonts gone.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
