@@ -3,10 +3,12 @@
 // openers of the details pages and of the profiles), on the generated
 // catalogue with a list of favourites. For each: NAME_open_ms, from the call
 // to the window's swap that first shows the screen's content (the median of
-// the runs after the first), and NAME_max_block_ms, the longest gap of a 1 ms
-// timer from the call until 300 ms after that swap (the slowest run after the
-// first, which also loads the screen's QML types: NAME_first_max_block_ms).
-// With QUNO_BENCH_TRACE set, every gap over 10 ms is printed with its screen.
+// the runs after the first), and NAME_max_block_ms, the longest the main loop
+// was held from the call until 300 ms after that swap, leaving out the drawing
+// of frames, which the scene graph does on this thread here (the slowest run
+// after the first, which also loads the screen's QML types:
+// NAME_first_max_block_ms; with the drawing: NAME_max_gap_with_drawing_ms).
+// With QUNO_BENCH_TRACE set, every hold over 10 ms is printed with its screen.
 // QUNO_BENCH_SMALL=1 makes it a quick run on the small catalogue.
 //
 // Run under a display (xvfb-run -a bench_screen_open).
@@ -29,6 +31,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <clocale>
@@ -73,15 +76,65 @@ struct Screen {
 };
 
 struct Figures {
-    QList<double> opens, blocks;
+    QList<double> opens, blocks, gaps;
+};
+
+// The loop's longest hold, by the gaps between turns of a 1 ms timer. Here the
+// scene graph draws on the main thread (llvmpipe rasterising a 1920x1080
+// frame, then the swap): that time, from beforeRendering to the swap, is kept
+// apart, so `blockMs` is what the rest held (the screens' own code, the item
+// updates and the polish and sync of each frame) and `gapMs` the whole gap.
+class HoldMeter {
+public:
+    HoldMeter(QQuickWindow &window, const char *phase) : m_phase(phase) {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        QObject::connect(&window, &QQuickWindow::beforeRendering, &m_timer, [this] { m_drawFrom = m_clock.nsecsElapsed(); },
+                         Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &m_timer, [this] {
+            if (m_drawFrom >= 0) m_drawn += m_clock.nsecsElapsed() - m_drawFrom;
+            m_drawFrom = -1;
+        }, Qt::DirectConnection);
+    }
+    void start() {
+        m_start = m_last = m_clock.nsecsElapsed();
+        m_lastDrawn = m_drawn;
+        m_timer.start();
+    }
+    void tick() {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 gap = now - m_last, held = gap - (m_drawn - m_lastDrawn);
+        if (m_trace && held > 10000000)
+            std::fprintf(stderr, "hold %.1f ms (gap %.1f ms) ending at %.1f ms while %s\n", held / 1e6, gap / 1e6,
+                         (now - m_start) / 1e6, m_phase);
+        m_block = std::max(m_block, held);
+        m_gap = std::max(m_gap, gap);
+        m_last = now;
+        m_lastDrawn = m_drawn;
+    }
+    double elapsedMs() const { return (m_clock.nsecsElapsed() - m_start) / 1e6; }
+    void stop() {
+        tick();
+        m_timer.stop();
+    }
+    double blockMs() const { return m_block / 1e6; }
+    double gapMs() const { return m_gap / 1e6; }
+
+private:
+    const char *m_phase;
+    const bool m_trace = qEnvironmentVariableIsSet("QUNO_BENCH_TRACE");
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_start = 0, m_last = 0, m_drawFrom = -1, m_drawn = 0, m_lastDrawn = 0, m_block = 0, m_gap = 0;
 };
 
 // One open: from the call to the first swap showing the content, and the loop's longest hold until the tail ends.
 void openOnce(AppWindow &window, const Screen &screen, int run, Figures &out) {
     RouteStack *routes = window.routes();
     Route *home = routes->top();
-    StallMeter meter;
-    meter.setPhase(screen.name);
+    HoldMeter meter(window, screen.name);
     double opened = -1;
     {
         QObject guard;
@@ -100,8 +153,10 @@ void openOnce(AppWindow &window, const Screen &screen, int run, Figures &out) {
         }
         pause(kTailMs);
     }
+    meter.stop();
     out.opens << opened;
-    out.blocks << meter.stopMs();
+    out.blocks << meter.blockMs();
+    out.gaps << meter.gapMs();
     while (routes->depth() > 1) routes->pop();
     pause(500);
 }
@@ -214,6 +269,7 @@ int main(int argc, char **argv) {
         figure(name + "_open_ms", median(f.opens.mid(1)), "ms");
         figure(name + "_max_block_ms", *std::max_element(f.blocks.begin() + 1, f.blocks.end()), "ms");
         figure(name + "_first_max_block_ms", f.blocks.first(), "ms");
+        figure(name + "_max_gap_with_drawing_ms", *std::max_element(f.gaps.begin() + 1, f.gaps.end()), "ms");
     }
     // The figures are out. The teardown is left out: Loaders that the views
     // parent to the application outlive the window and meet the fonts gone.
