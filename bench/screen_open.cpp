@@ -13,7 +13,7 @@
 //
 // Run under a display (xvfb-run -a bench_screen_open).
 
-#include "app_screens.h"
+#include "bench_app.h"
 #include "base/app_log.h"
 #include "base/tasks.h"
 #include "bench_support.h"
@@ -46,12 +46,6 @@ constexpr int kGiveUpMs = 30000;
 constexpr int kTailMs = 300;
 
 void pause(int ms) { spinUntil([] { return false; }, ms); }
-
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
 
 // A visible item of some size below `root` whose name starts with one of `prefixes`.
 bool showsNamed(QQuickItem *root, const QStringList &prefixes) {
@@ -197,31 +191,9 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     AppLog log;
-    StartOptions o;
-    wireAppScreens(o);
-    AppSessionOptions s;
-    s.panelBases = panel.bases();
-    s.brandSource.address.clear();
-    o.session = s;
-    o.prefsPath = dir.path() + QStringLiteral("/prefs.sqlite");
-    o.listsFolder = dir.path() + QStringLiteral("/lists");
-    o.artFolder = dir.path() + QStringLiteral("/art");
-    o.windowSize = QSize(1920, 1080);
-    std::unique_ptr<RunningApp> running = syncWait(startApp(log, o));
+    std::unique_ptr<RunningApp> running = bench_app::startAtHome(log, panel, dir.path(), QSize(1920, 1080), "screen_open");
     AppWindow &window = running->window();
     AppSession &session = running->session();
-    RootState &root = running->root();
-    if (!spinUntil([&] { return window.isExposed(); }, 5000)) fail("screen_open", "no window");
-    spinUntil([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000);
-    if (root.screenKey() == "entry") {
-        // The first start asks for the list: the device's own one, submitted.
-        spinUntil([&] { return focusedName(window) == "entry-submit"; }, 5000);
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier), up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-        QGuiApplication::sendEvent(&window, &down);
-        QGuiApplication::sendEvent(&window, &up);
-    }
-    if (!spinUntil([&] { return root.screenKey() == "home" && session.catalog() && session.catalog()->vod(); }, 120000))
-        fail("screen_open", "home with the movies did not come");
     auto catalog = session.catalog();
     if (!spinUntil([&] { return catalog->pending().isEmpty() && catalog->savedAt().has_value(); }))
         fail("screen_open", "the catalogue did not settle");
