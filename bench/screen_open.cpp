@@ -243,8 +243,9 @@ int main(int argc, char **argv) {
         figure(name + "_first_max_block_ms", f.blocks.first(), "ms");
         figure(name + "_max_gap_with_drawing_ms", *std::max_element(f.gaps.begin() + 1, f.gaps.end()), "ms");
     }
-    // The figures are out. The teardown is left out: Loaders that the views
-    // parent to the application outlive the window and meet the fonts gone.
+    // The figures are out. The teardown is left out: Loaders the views leave on
+    // the application are destroyed with it, after the session, and lay out
+    // text then, which ends in a crash.
     std::fflush(stdout);
     std::_Exit(0);
 }
