@@ -9,7 +9,7 @@
 //
 // Run under a display (xvfb-run -a bench_warm_play).
 
-#include "app_screens.h"
+#include "bench_app.h"
 #include "base/app_log.h"
 #include "base/tasks.h"
 #include "bench_support.h"
@@ -46,24 +46,13 @@ using nlohmann::ordered_json;
 using bench_support::spinUntil;
 
 using bench_support::median;
+using bench_app::focusedName;
+using bench_app::press;
 
 namespace {
 constexpr int kGiveUpMs = 20000;
 
 void pause(int ms) { spinUntil([] { return false; }, ms); }
-
-QString focusedName(QQuickWindow &window) {
-    for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
-        if (!i->objectName().isEmpty()) return i->objectName();
-    return {};
-}
-
-void press(QQuickWindow &window, Qt::Key key) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
-    QGuiApplication::sendEvent(&window, &down);
-    QGuiApplication::sendEvent(&window, &up);
-}
 
 // The first swap of `window` after `timer` started whose picture holds a frame of `bridge`.
 double firstSwap(QQuickWindow *window, const std::shared_ptr<RenderBridge> &bridge, QElapsedTimer &timer,
@@ -140,28 +129,9 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     AppLog log;
-    StartOptions o;
-    wireAppScreens(o);
-    AppSessionOptions s;
-    s.panelBases = panel.bases();
-    s.brandSource.address.clear();
-    o.session = s;
-    o.prefsPath = dir.path() + QStringLiteral("/prefs.sqlite");
-    o.listsFolder = dir.path() + QStringLiteral("/lists");
-    o.artFolder = dir.path() + QStringLiteral("/art");
-    o.windowSize = QSize(1280, 720);
-    std::unique_ptr<RunningApp> running = syncWait(startApp(log, o));
+    std::unique_ptr<RunningApp> running = bench_app::startAtHome(log, panel, dir.path(), QSize(1280, 720), "warm_play");
     AppWindow &window = running->window();
     AppSession &session = running->session();
-    RootState &root = running->root();
-    spinUntil([&] { return window.isExposed(); }, 5000);
-    spinUntil([&] { return root.screenKey() == "home" || root.screenKey() == "entry"; }, 60000);
-    if (root.screenKey() == "entry") {
-        spinUntil([&] { return focusedName(window) == "entry-submit"; }, 5000);
-        press(window, Qt::Key_Return);
-    }
-    if (!spinUntil([&] { return root.screenKey() == "home" && session.catalog() && session.catalog()->vod(); }, 60000))
-        bench_support::fail("warm_play", "home with the movies did not come");
     spinUntil([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 15000);
     TvKeys::setModoControle(true);
     RouteStack *routes = window.routes();

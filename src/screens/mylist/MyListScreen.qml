@@ -140,7 +140,7 @@ StagedBack {
             }
 
             V2Empty {
-                visible: grid.count === 0
+                visible: grid.count === 0 && !(page.state && page.state.finding)
                 x: page.phone ? 0 : 158
                 width: page.phone ? page.width : 900
                 title: page.state ? page.state.emptyTitle : ""

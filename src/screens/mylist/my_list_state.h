@@ -11,8 +11,10 @@
 #include "ui/shell/session_view.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -50,11 +52,15 @@ class MyListState : public SessionView {
     Q_PROPERTY(bool heroLong READ heroLong NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    // The titles of the list are still being found (a big catalogue is walked in slices).
+    Q_PROPERTY(bool finding READ finding NOTIFY changed)
 public:
     enum Filter { all, movies, series, watched };
     Q_ENUM(Filter)
     static constexpr qint64 kHeroDelayMs = 250;
     static constexpr int kShortTitle = 22;
+    // Catalogues above this many titles are walked in slices of about 9 ms.
+    static constexpr size_t kSliceAbove = 20000;
 
     explicit MyListState(QObject *parent = nullptr);
     ~MyListState() override;
@@ -76,6 +82,7 @@ public:
     bool heroLong() const { return heroTitle().size() > kShortTitle; }
     QString emptyTitle() const;
     QString emptyText() const;
+    bool finding() const { return m_seeking.has_value(); }
 
     // The grid's columns for a view width.
     Q_INVOKABLE static int columns(qreal width, bool phone);
@@ -104,9 +111,20 @@ private:
     int m_count = 0;
     CardListModel m_model;
     bool m_gone = false;
-    // The catalogue's titles by id, for the lists they were read from.
-    VodList m_moviesIndexed;
-    SeriesList m_seriesIndexed;
+    // What a walk of the lists looks for: the ids the favourites and the history name.
+    struct Sought {
+        VodList movies;
+        SeriesList series;
+        QSet<QString> movieIds, seriesIds;
+        bool operator==(const Sought &) const = default;
+    };
+    Sought soughtNow() const;
+    // Whether the titles of what is sought now are found; else a walk is
+    // under way, whose end rebuilds.
+    bool titlesFound();
+    QCoro::Task<> findTitles(Sought sought, int generation);
+    std::optional<Sought> m_found, m_seeking;
+    int m_seekGeneration = 0;
     QHash<QString, const VodItem *> m_movieById;
     QHash<QString, const SeriesItem *> m_seriesById;
 };

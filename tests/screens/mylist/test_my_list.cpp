@@ -1,7 +1,8 @@
 // The "My list" state over a seeded session on the fake clock: the entries of
 // each filter and their order, the count in the kicker, the hero that follows
 // a resting focus and is cleared by a filter, the column formula at its
-// clamps, and a favourite taken off that leaves the grid.
+// clamps, a favourite taken off that leaves the grid, and a big catalogue
+// walked in slices.
 
 #include "screens/mylist/my_list_state.h"
 #include "session/session_fixture.h"
@@ -159,6 +160,26 @@ private slots:
         QCOMPARE(l.keys(), (QStringList{"m1", "m3"}));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(reset.count(), 0);
+    }
+
+    // Walked in slices: no empty text while the titles are found, and a
+    // favourite taken off meanwhile is not listed when the walk ends.
+    void aBigCatalogueIsWalkedInSlices() {
+        MyList l;
+        std::vector<VodItem> many;
+        const int n = 300000;
+        many.reserve(n);
+        for (int i = 0; i < n; ++i) many.push_back(movie(QString::number(i), QStringLiteral("Title")));
+        l.session().catalog()->set(CatalogPart::vod, list(std::move(many)));
+        l.favourite("movie", QString::number(n - 1));
+        l.favourite("movie", "5");
+        l.open();
+        if (l.state.finding()) QVERIFY(l.keys().isEmpty());
+        l.favourite("movie", "5");
+        l.session().notify();
+        QTRY_VERIFY(!l.state.finding());
+        QCOMPARE(l.keys(), (QStringList{"m" + QString::number(n - 1)}));
+        QCOMPARE(l.state.kicker(), QString("My list · 1 title"));
     }
 
     void columnsFromTheWidth_data() {
