@@ -186,7 +186,8 @@ std::shared_ptr<NativePlayer> NativePlayer::create(Config config) {
 void NativePlayer::watchEngine() {
     // The sound devices belong to the engine, not to a media: watched once per
     // engine. Listing them keeps the engine busy for milliseconds, so they are
-    // first asked for once the first file plays, not while it opens.
+    // first asked for once the first file plays or waits paused at its picture,
+    // not while it opens.
     if (m_engineWatched) return;
     m_engineWatched = true;
     for (const QString &name : engineProperties()) m_engine->observe(kEngineGroup, name);
@@ -549,6 +550,8 @@ const std::vector<std::pair<QString, NativePlayer::PropertyHandler>> &NativePlay
         }},
         {QStringLiteral("video-params"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
             const VideoParams p = has ? videoParamsOf(value.toMap()) : VideoParams{};
+            // A file opened paused (a warm one) has its picture now and waits: a good moment.
+            if (has && self.m_pause) self.watchEngine();
             self.m_state.videoParams = p;
             self.m_stream->pushVideoParams(p);
             std::optional<int> w, h;
