@@ -10,7 +10,6 @@
 #include "prefs/app_prefs.h"
 #include "provider/details.h"
 #include "provider/stream_status.h"
-#include "ui/kit/date_text.h"
 #include "screens/playback/player_keys.h"
 #include "screens/playback/track_sheet_rows.h"
 #include "ui/kit/dialog_service.h"
