@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 const QString kPause = QStringLiteral("pause");
@@ -163,6 +164,9 @@ NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_en
         {"secondary-sub-visibility", "no"},
         {"ytdl", "no"},
         {"input-default-bindings", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         // A frame is drawn when it is due rather than early with the draw then
         // waiting for its time: a wait there holds the window's whole frame.
         {"video-timing-offset", "0"},
@@ -176,13 +180,20 @@ NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_en
     }
     if (!m_engine->initialize()) playerNote(QStringLiteral("engine failed to start"));
     m_engine->requestLogMessages(config.logLevel);
-    // The sound devices belong to the engine, not to a media: watched once, from the start
-    // (listing them takes the engine several milliseconds, not to be paid on every open).
-    for (const QString &name : engineProperties()) m_engine->observe(kEngineGroup, name);
 }
 
 std::shared_ptr<NativePlayer> NativePlayer::create(Config config) {
     return std::make_shared<NativePlayer>(std::make_unique<MpvEngine>(), std::move(config));
+}
+
+void NativePlayer::watchEngine() {
+    // The sound devices belong to the engine, not to a media: watched once per
+    // engine. Listing them keeps the engine busy for milliseconds, so they are
+    // first asked for once the first file plays or waits paused at its picture,
+    // not while it opens.
+    if (m_engineWatched) return;
+    m_engineWatched = true;
+    for (const QString &name : engineProperties()) m_engine->observe(kEngineGroup, name);
 }
 
 NativePlayer::~NativePlayer() {
@@ -350,11 +361,16 @@ QCoro::Task<> NativePlayer::dispose() {
 QCoro::Task<int> NativePlayer::setProperties(QList<std::pair<QString, QString>> properties) {
     auto keep = weak_from_this().lock();
     auto guard = co_await lockUsable();
+    // All sent at once: the engine takes them in order, and one wait on the
+    // main loop serves every reply.
+    std::vector<QCoro::Task<int>> sent;
+    sent.reserve(size_t(properties.size()));
+    for (const auto &[name, value] : properties) sent.push_back(m_engine->setProperty(name, value));
     int applied = 0;
-    for (const auto &[name, value] : properties) {
-        const int rc = co_await m_engine->setProperty(name, value);
+    for (qsizetype i = 0; i < properties.size(); ++i) {
+        const int rc = co_await sent[size_t(i)];
         if (rc < 0) {
-            playerNote(QStringLiteral("engine property %1 skipped (%2)").arg(name).arg(rc));
+            playerNote(QStringLiteral("engine property %1 skipped (%2)").arg(properties[i].first).arg(rc));
             continue;
         }
         ++applied;
@@ -446,6 +462,7 @@ const std::vector<std::pair<QString, NativePlayer::PropertyHandler>> &NativePlay
         {QStringLiteral("time-pos"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
             if (!has) return;
             self.m_state.positionMs = qMax<qint64>(0, secondsToMs(value));
+            if (self.m_state.positionMs > 0) self.watchEngine();
             self.m_stream->pushPosition(self.m_state.positionMs);
         }},
         {QStringLiteral("duration"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
@@ -517,6 +534,8 @@ const std::vector<std::pair<QString, NativePlayer::PropertyHandler>> &NativePlay
         }},
         {QStringLiteral("video-params"), [](NativePlayer &self, const QVariant &value, [[maybe_unused]] bool has) {
             const VideoParams p = has ? videoParamsOf(value.toMap()) : VideoParams{};
+            // A file opened paused (a warm one) has its picture now and waits: a good moment.
+            if (has && self.m_pause) self.watchEngine();
             self.m_state.videoParams = p;
             self.m_stream->pushVideoParams(p);
             std::optional<int> w, h;

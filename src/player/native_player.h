@@ -82,6 +82,7 @@ private:
     void updateBuffering();
     void resetState();
     void setPlaying(bool v);
+    void watchEngine();
 
     std::unique_ptr<Engine> m_engine;
     std::function<bool()> m_videoReady;
@@ -89,6 +90,7 @@ private:
     quint64 m_group = 0;     // observation group of the current media; 0: none
     quint64 m_groupSeq = kEngineGroup;
     bool m_loaded = false;      // a loadfile since the playlist was last cleared
+    bool m_engineWatched = false;
     qint64 m_activeEntry = -1;  // playlist entry of the current media until its end
     std::shared_ptr<Latch> m_endLatch;
     bool m_pause = true, m_coreIdle = false, m_pausedForCache = false, m_eof = false, m_started = false;

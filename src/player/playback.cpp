@@ -70,8 +70,8 @@ QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player
     if (!h264) throw PlayerError(QStringLiteral("[VideoOutput] the engine has no H.264 decoder"));
 
     const QList<std::pair<QString, QString>> props = outputProperties(tuning);
-    const int applied = co_await native->setProperties(props);
-    Q_UNUSED(applied);
+    // A disposed engine gets no render context (its release hooks have run).
+    if (native->disposed()) throw PlayerDisposedError();
     auto output = std::make_shared<VideoOutput>(native, reinterpret_cast<mpv_handle *>(native->engine().nativeHandle()));
     native->addReleaseHook([output]() -> QCoro::Task<> { co_await output->release(); });
     std::weak_ptr<RenderBridge> bridge = output->bridge();
@@ -80,8 +80,12 @@ QCoro::Task<std::shared_ptr<VideoOutput>> tunedController(std::shared_ptr<Player
         return b && b->hasContext.load();
     });
     // The output exists with its controller, not only once a view draws it: a
-    // player opened before its view (a warm one) then loads its video too.
-    const bool prepared = co_await output->prepare(VideoOutput::hostWindow());
+    // player opened before its view (a warm one) then loads its video too. The
+    // window's render thread makes it while the engine takes the settings.
+    auto preparing = output->prepare(VideoOutput::hostWindow());
+    const int applied = co_await native->setProperties(props);
+    Q_UNUSED(applied);
+    const bool prepared = co_await preparing;
     Q_UNUSED(prepared);
     co_return output;
 }

@@ -48,18 +48,25 @@ QCoro::Task<> StreamKeeper::tune() {
     QPointer<StreamKeeper> self(this);
     auto player = m_p;
     const PlaybackTuning tuning = m_tune;
-    co_await applyMpv(player, tuning);
-    if (!self || m_gone) co_return;
+    // The output is set up while the engine takes the tuning; the engine's
+    // queue keeps their operations in order.
+    auto tuned = applyMpv(player, tuning);
+    std::shared_ptr<VideoOutput> vc;
+    QString failure;
     if (player->isNative()) {
         try {
-            auto vc = co_await tunedController(player, tuning);
-            if (!self || m_gone) co_return;
-            m_vc = vc;
-            emit videoOutputChanged();
+            vc = co_await tunedController(player, tuning);
         } catch (const std::exception &e) {
-            if (!self || m_gone) co_return;
-            log(QStringLiteral("video output: ") + QString::fromUtf8(e.what()));
+            failure = QString::fromUtf8(e.what());
         }
+    }
+    co_await tuned;
+    if (!self || m_gone) co_return;
+    if (vc) {
+        m_vc = vc;
+        emit videoOutputChanged();
+    } else if (!failure.isEmpty()) {
+        log(QStringLiteral("video output: ") + failure);
     }
     m_tuned.set();
 }

@@ -132,6 +132,27 @@ private slots:
         now(fp.player->dispose());
     }
 
+    void soundDevicesWatchedOnceTheFirstFilePlays() {
+        auto fp = makeFakePlayer();
+        auto *e = fp.engine;
+        // Listing them would hold up the first file: not at creation, nor while it opens.
+        QCOMPARE(e->groupOf("audio-device-list"), quint64(0));
+        now(fp.player->open(Media{"u"}));
+        e->emitProperty("time-pos", 0.0);
+        QCOMPARE(e->groupOf("audio-device-list"), quint64(0));
+        e->emitProperty("time-pos", 0.5);
+        const quint64 group = e->groupOf("audio-device-list");
+        QVERIFY(group != 0);
+        QCOMPARE(e->groupOf("audio-device"), group);
+        // They belong to the engine: the next file keeps them watched, and they reach the state.
+        now(fp.player->open(Media{"v"}));
+        QCOMPARE(e->groupOf("audio-device-list"), group);
+        e->emitProperty("audio-device-list", QVariantList{QVariantMap{{"name", "pulse"}, {"description", "Pulse"}}});
+        e->emitProperty("audio-device", "pulse");
+        QCOMPARE(fp.player->state().audioDevice, (AudioDevice{"pulse", "Pulse"}));
+        now(fp.player->dispose());
+    }
+
     void propertiesBecomeState() {
         auto fp = makeFakePlayer();
         now(fp.player->open(Media{"u"}));

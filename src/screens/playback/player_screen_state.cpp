@@ -10,7 +10,8 @@
 #include "prefs/app_prefs.h"
 #include "provider/details.h"
 #include "provider/stream_status.h"
-#include "ui/kit/date_text.h"
+#include "screens/playback/player_keys.h"
+#include "screens/playback/track_sheet_rows.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_strings.h"
 
@@ -31,30 +32,16 @@ std::optional<QString> errorHintOf(std::optional<bool> online) {
     return ::tr(*online ? QStringLiteral("fl_err_off_hint") : QStringLiteral("fl_err_offline_hint"));
 }
 
-bool isSelectKey(int key) {
-    return key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-}
-bool isArrowKey(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-}
-
 Media mediaOf(const QString &url, qint64 startMs) {
     Media m;
     m.uri = url;
     if (startMs >= 1) m.startMs = startMs;
     return m;
 }
-
-QVariantMap sheetRow(const QString &label, bool checked) {
-    QVariantMap row;
-    row.insert(QStringLiteral("label"), label);
-    row.insert(QStringLiteral("checked"), checked);
-    return row;
-}
 } // namespace
 
 PlayerScreenState::PlayerScreenState(PlayRequest request, PlayerScreenEnv env, QObject *parent)
-    : QObject(parent), m_env(std::move(env)), m_req(std::move(request)),
+    : QObject(parent), m_env(std::move(env)), m_req(std::move(request)), m_saver(m_env.prefs, m_env.log),
       m_phone(new PlayerPhoneControls(m_env.tv, [this] { return m_p; }, this)) {
     if (!m_env.online) m_env.online = [] { return PlatformInfo::online(); };
     m_limitCheck = std::make_shared<Latch>();
@@ -191,8 +178,8 @@ QCoro::Task<> PlayerScreenState::start() {
     QPointer<PlayerScreenState> self(this);
     qint64 startMs = m_req.posMs();
     if (m_req.ask()) {
-        const auto entry = resumePoint();
-        if (entry && entry->durMs > 0 && entry->posMs > 10000 && entry->progress() < 0.9) {
+        const auto entry = m_saver.resumePoint(m_req);
+        if (entry && worthAsking(*entry)) {
             m_asking = true;
             rebuild();
             const std::optional<bool> answer = co_await askResume(*entry);
@@ -209,42 +196,10 @@ QCoro::Task<> PlayerScreenState::start() {
     co_await open(startMs);
 }
 
-std::optional<WatchEntry> PlayerScreenState::resumePoint() const {
-    if (!m_env.prefs) return std::nullopt;
-    if (m_req.isEpisode()) {
-        if (const auto mark = m_env.prefs->episodeMark(m_req.seriesId(), m_req.id())) {
-            if (!mark->resumable()) return std::nullopt;
-            WatchEntry e;
-            e.kind = m_req.kind();
-            e.id = m_req.id();
-            e.seriesId = m_req.seriesId();
-            e.title = m_req.title();
-            e.posMs = mark->posMs;
-            e.durMs = mark->durMs;
-            return e;
-        }
-    }
-    return m_env.prefs->findHistory(m_req.kind(), m_req.id());
-}
-
 QCoro::Task<std::optional<bool>> PlayerScreenState::askResume(WatchEntry entry) {
-    auto ask = std::make_shared<Ask>();
+    auto ask = std::make_shared<ResumeAsk>();
     m_resumeAsk = ask;
-    QStringList line;
-    if (!m_req.title().isEmpty()) line << m_req.title();
-    if (!m_req.subtitle().isEmpty()) line << m_req.subtitle();
-    const QString at = DateText::duration(entry.posMs);
-    QVariantMap prompt;
-    prompt.insert(QStringLiteral("poster"), m_req.image());
-    prompt.insert(QStringLiteral("title"), m_req.title());
-    prompt.insert(QStringLiteral("heading"), ::tr(QStringLiteral("resume_title")));
-    prompt.insert(QStringLiteral("line"), line.join(QStringLiteral(" · ")));
-    prompt.insert(QStringLiteral("progress"), entry.progress());
-    prompt.insert(QStringLiteral("stoppedAt"),
-                  ::tr(QStringLiteral("stopped_at"), {{"t", at}, {"d", DateText::duration(entry.durMs)}}));
-    prompt.insert(QStringLiteral("resumeLabel"), ::tr(QStringLiteral("resume_at"), {{"t", at}}));
-    prompt.insert(QStringLiteral("startOverLabel"), ::tr(QStringLiteral("start_over")));
-    emit resumePromptRequested(prompt);
+    emit resumePromptRequested(resumePromptOf(m_req, entry));
     co_await ask->latch;
     if (ask->answer < 0) co_return std::nullopt;
     co_return ask->answer == 1;
@@ -264,7 +219,7 @@ QCoro::Task<> PlayerScreenState::open(qint64 startMs, bool late) {
     m_openAtMs = startMs;
     m_retry.cancel();
     m_late = late;
-    m_videoBack = m_subtitleBack = m_audioBack = false;
+    m_kept.rearm();
     m_position = 0;
     const int g = ++m_gen;
     m_failed = m_limited = m_limitAsked = false;
@@ -276,7 +231,7 @@ QCoro::Task<> PlayerScreenState::open(qint64 startMs, bool late) {
     m_ready = false;
     m_buffering = true;
     m_dur = 0;
-    m_durWritten = 0;
+    m_saver.resetDuration();
     m_next = m_req.next() ? m_req.next()() : std::nullopt;
     rebuild();
     m_openTimer.reset();
@@ -310,11 +265,11 @@ QCoro::Task<> PlayerScreenState::open(qint64 startMs, bool late) {
                 co_await player->pause();
                 if (!here()) co_return;
             }
-            if (m_keepVolume) {
-                co_await player->setVolume(*m_keepVolume);
+            if (m_kept.volume()) {
+                co_await player->setVolume(*m_kept.volume());
                 if (!here()) co_return;
             }
-            if (m_keepRate) {
+            if (m_kept.resetsRate()) {
                 co_await player->setRate(1.0);
                 if (!here()) co_return;
             }
@@ -444,18 +399,7 @@ void PlayerScreenState::onDuration(qint64 ms) {
     if (m_gone) return;
     m_dur = ms;
     rebuild();
-    // Estimates move by fractions of a second: only a whole second's change is written.
-    if (m_env.prefs && ms >= 1000 && m_req.kind() == QLatin1String("movie") && !m_req.id().isEmpty() &&
-        std::abs(ms - m_durWritten) >= 1000) {
-        m_durWritten = ms;
-        runDetached([](AppPrefs *prefs, QString id, qint64 ms) -> QCoro::Task<> {
-            try {
-                const bool wrote = co_await prefs->rememberDuration(id, ms);
-                Q_UNUSED(wrote);
-            } catch (...) {
-            }
-        }(m_env.prefs, m_req.id(), ms), kPlace);
-    }
+    m_saver.noteDuration(m_req, ms);
 }
 
 void PlayerScreenState::onPlaying(bool playing) {
@@ -658,7 +602,7 @@ QCoro::Task<> PlayerScreenState::retryProbe(int g) {
 
 void PlayerScreenState::trackStability() {
     if (m_ready && !m_buffering && m_playing && !m_background && !m_error) {
-        if (m_reopens <= 0 && !m_keepTrack) return;
+        if (m_reopens <= 0 && !m_kept.holdsTracks()) return;
         if (m_stableTimer && m_stableTimer->active()) return;
         m_stableTimer = Clock::get().singleShot(kStableMs, [this] {
             m_reopens = 0;
@@ -742,59 +686,52 @@ bool PlayerScreenState::playingNow() const {
 
 bool PlayerScreenState::onKey(int key, bool onScreenNode) {
     if (m_gone || m_asking) return false;
-    switch (key) {
-    case Qt::Key_MediaStop:
-        leave();
-        return true;
-    case Qt::Key_MediaPlay:
-        setIntent(true);
-        showOsd();
-        return true;
-    case Qt::Key_MediaPause:
-        setIntent(false);
-        showOsd();
-        return true;
-    case Qt::Key_MediaTogglePlayPause:
-        setIntent(!playingNow());
-        showOsd();
-        return true;
-    case Qt::Key_AudioForward:
-        nudge(30);
-        return true;
-    case Qt::Key_AudioRewind:
-        nudge(-30);
-        return true;
-    case Qt::Key_MediaNext:
-        if (m_req.next()) {
-            goNext(false);
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    if (m_osd) {
-        if (!m_sheetOpen && !m_error && onScreenNode && (isArrowKey(key) || isSelectKey(key))) {
-            emit focusRequested(QStringLiteral("play"));
-            armOsd();
-            return true;
-        }
+    const PlayerKeyScene scene{m_osd, m_sheetOpen, m_error.has_value(), onScreenNode, bool(m_req.next())};
+    switch (playerKeyAction(key, scene)) {
+    case PlayerKeyAction::None:
+        return false;
+    case PlayerKeyAction::KeepControls:
         armOsd();
         return false;
-    }
-    if (key == Qt::Key_Left) {
-        nudge(-10);
-        return true;
-    }
-    if (key == Qt::Key_Right) {
-        nudge(10);
-        return true;
-    }
-    if (key == Qt::Key_Up || key == Qt::Key_Down || isSelectKey(key)) {
+    case PlayerKeyAction::Leave:
+        leave();
+        break;
+    case PlayerKeyAction::Play:
+        setIntent(true);
         showOsd();
-        return true;
+        break;
+    case PlayerKeyAction::Pause:
+        setIntent(false);
+        showOsd();
+        break;
+    case PlayerKeyAction::TogglePlay:
+        setIntent(!playingNow());
+        showOsd();
+        break;
+    case PlayerKeyAction::Forward30:
+        nudge(30);
+        break;
+    case PlayerKeyAction::Back30:
+        nudge(-30);
+        break;
+    case PlayerKeyAction::NextEpisode:
+        goNext(false);
+        break;
+    case PlayerKeyAction::FocusPlay:
+        emit focusRequested(QStringLiteral("play"));
+        armOsd();
+        break;
+    case PlayerKeyAction::Back10:
+        nudge(-10);
+        break;
+    case PlayerKeyAction::Forward10:
+        nudge(10);
+        break;
+    case PlayerKeyAction::ShowControls:
+        showOsd();
+        break;
     }
-    return false;
+    return true;
 }
 
 void PlayerScreenState::togglePlay() {
@@ -880,89 +817,34 @@ void PlayerScreenState::openTracks(const QString &which) {
 }
 
 QString PlayerScreenState::trackName(const QString &title, const QString &language, int index) {
-    QStringList parts;
-    if (!title.trimmed().isEmpty()) parts << title.trimmed();
-    if (!language.trimmed().isEmpty()) parts << language.trimmed().toUpper();
-    if (parts.isEmpty()) return QString::number(index + 1);
-    return parts.join(QStringLiteral(" · "));
+    return trackLabel(title, language, index);
 }
 
 QCoro::Task<> PlayerScreenState::tracksSheet(QString which) {
     QPointer<PlayerScreenState> self(this);
     m_osdTimer.reset();
-    auto player = m_p;
-    const Tracks tracks = player->state().tracks;
-    const Track selected = player->state().track;
-    QVariantList rows;
-    std::vector<std::function<QCoro::Task<>()>> apply;
-    QString heading;
-    if (which == QLatin1String("resolution")) {
-        heading = ::tr(QStringLiteral("fl_resolution"));
-        const QList<VideoTrack> res = resolutionsOf(tracks);
-        const auto fixed = fixedResolution(selected, res);
-        rows << sheetRow(::tr(QStringLiteral("fl_res_auto")), !fixed);
-        apply.push_back([player] { return player->setVideoTrack(VideoTrack::autoTrack()); });
-        for (const VideoTrack &t : res) {
-            rows << sheetRow(QString::number(t.height.value_or(0)) + QLatin1Char('p'), fixed && fixed->id == t.id);
-            apply.push_back([player, t] { return player->setVideoTrack(t); });
-        }
-    } else if (which == QLatin1String("subtitles")) {
-        QList<SubtitleTrack> list;
-        for (const auto &t : tracks.subtitle)
-            if (!isPseudoTrackId(t.id)) list << t;
-        if (list.isEmpty()) {
-            toast(::tr(QStringLiteral("no_subtitles")));
-            armOsd();
-            co_return;
-        }
-        heading = ::tr(QStringLiteral("subtitles"));
-        const QString sel = selected.subtitle.id;
-        rows << sheetRow(::tr(QStringLiteral("subtitles_off")), isPseudoTrackId(sel));
-        apply.push_back([player] { return player->setSubtitleTrack(SubtitleTrack::noTrack()); });
-        for (int i = 0; i < list.size(); ++i) {
-            const SubtitleTrack t = list[i];
-            rows << sheetRow(trackName(t.title, t.language, i), t.id == sel);
-            apply.push_back([player, t] { return player->setSubtitleTrack(t); });
-        }
-    } else {
-        QList<AudioTrack> list;
-        for (const auto &t : tracks.audio)
-            if (!isPseudoTrackId(t.id)) list << t;
-        if (list.size() <= 1) {
-            toast(::tr(QStringLiteral("no_audio")));
-            armOsd();
-            co_return;
-        }
-        heading = ::tr(QStringLiteral("audio"));
-        const QString sel = selected.audio.id == kTrackAuto ? list.first().id : selected.audio.id;
-        for (int i = 0; i < list.size(); ++i) {
-            const AudioTrack t = list[i];
-            rows << sheetRow(trackName(t.title, t.language, i), t.id == sel);
-            apply.push_back([player, t] { return player->setAudioTrack(t); });
-        }
+    TrackSheetRows sheet = trackSheetRows(which, m_p);
+    if (!sheet.emptyKey.isEmpty()) {
+        toast(::tr(sheet.emptyKey));
+        armOsd();
+        co_return;
     }
-    int focus = 0;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].toMap().value(QStringLiteral("checked")).toBool()) {
-            focus = i;
-            break;
-        }
     m_sheetOpen = true;
     rebuild();
     // A sheet route over the screen: it owns the keys and Back while it is open.
     DialogRequest request;
     request.name = QStringLiteral("tracks");
     request.source = QUrl(QString::fromLatin1(kTrackSheetQml));
-    request.properties = {{QStringLiteral("heading"), heading},
+    request.properties = {{QStringLiteral("heading"), sheet.heading},
                           {QStringLiteral("title"), m_req.title()},
-                          {QStringLiteral("rows"), rows},
-                          {QStringLiteral("focusRow"), focus}};
+                          {QStringLiteral("rows"), sheet.rows},
+                          {QStringLiteral("focusRow"), sheet.focusRow}};
     const QVariant answer = co_await showV2Sheet(std::move(request));
     if (!self || m_gone) co_return;
     const int row = answer.isValid() && !answer.isNull() ? answer.toInt() : -1;
-    if (row >= 0 && row < int(apply.size())) {
+    if (row >= 0 && row < int(sheet.apply.size())) {
         try {
-            co_await apply[size_t(row)]();
+            co_await sheet.apply[size_t(row)]();
         } catch (...) {
         }
         if (!self || m_gone) co_return;
@@ -979,7 +861,7 @@ void PlayerScreenState::cycleFit() {
     if (m_env.prefs) {
         AppPrefs *prefs = m_env.prefs;
         const VideoFit fit = m_fit;
-        writeQueued([prefs, fit] { return prefs->setVideoFit(fit); });
+        m_saver.write([prefs, fit] { return prefs->setVideoFit(fit); });
     }
     toast(::tr(VideoFitX::hintKey(m_fit)));
     armOsd();
@@ -993,7 +875,7 @@ void PlayerScreenState::pinch(bool zoomIn) {
     rebuild();
     if (m_env.prefs) {
         AppPrefs *prefs = m_env.prefs;
-        writeQueued([prefs, fit] { return prefs->setVideoFit(fit); });
+        m_saver.write([prefs, fit] { return prefs->setVideoFit(fit); });
     }
     toast(::tr(VideoFitX::hintKey(m_fit)));
 }
@@ -1052,7 +934,7 @@ void PlayerScreenState::goNext(bool done) {
     const std::optional<PlayRequest> next = m_req.next() ? m_req.next()() : std::nullopt;
     if (m_env.prefs) {
         const bool wrote = saveNow(done);
-        if (next) writeUpNext(*next);
+        if (next) m_saver.writeUpNext(*next);
         if ((wrote || next) && m_env.notify) m_env.notify();
     }
     if (!next) {
@@ -1065,169 +947,28 @@ void PlayerScreenState::goNext(bool done) {
     m_lastPos = 0;
     m_retry.reset();
     m_wantPlay = true;
-    m_keepTrack.reset();
-    m_keepVolume.reset();
-    m_keepRate.reset();
+    m_kept.forget();
     m_nextDeclined = false;
     runDetached(open(m_req.posMs()), kPlace);
-}
-
-void PlayerScreenState::writeQueued(std::function<QCoro::Task<>()> write) {
-    QPointer<PlayerScreenState> self(this);
-    AppLog *appLog = m_env.log;
-    runDetached([](std::function<QCoro::Task<>()> write, AppLog *appLog) -> QCoro::Task<> {
-        try {
-            co_await write();
-        } catch (const std::exception &e) {
-            if (appLog)
-                appLog->add(AppLogKind::Player, QStringLiteral("history_save: ") + QString::fromUtf8(e.what()),
-                            std::nullopt, kPlace);
-        }
-    }(std::move(write), appLog), kPlace);
-}
-
-void PlayerScreenState::writeUpNext(const PlayRequest &next) {
-    if (!m_env.prefs || next.id().isEmpty()) return;
-    AppPrefs *prefs = m_env.prefs;
-    const auto mark = prefs->episodeMark(next.seriesId(), next.id());
-    const auto entry = prefs->findHistory(next.kind(), next.id());
-    qint64 pos = 0, dur = 0;
-    if (!mark || !mark->resumable()) {
-        if (entry && entry->posMs >= 1 && entry->progress() < 0.9) {
-            const WatchEntry again = *entry;
-            writeQueued([prefs, again] { return prefs->saveHistory(again); });
-            return;
-        }
-    } else {
-        pos = mark->posMs;
-        dur = mark->durMs;
-    }
-    WatchEntry e;
-    e.kind = next.kind();
-    e.id = next.id();
-    e.seriesId = next.seriesId();
-    e.title = next.title();
-    e.subtitle = next.subtitle();
-    e.img = next.image();
-    e.posMs = pos;
-    e.durMs = dur;
-    writeQueued([prefs, e] { return prefs->saveHistory(e); });
 }
 
 // ---------------------------------------------------------------- saving
 
 bool PlayerScreenState::saveNow(bool done) {
-    if (!m_env.prefs || !m_ready || m_dur < 1000) return false;
-    if (m_req.id().isEmpty()) return false;
-    const qint64 pos = done ? m_dur : m_position;
-    if (!done && pos < 5000) return false;
-    AppPrefs *prefs = m_env.prefs;
-    WatchEntry e;
-    e.kind = m_req.kind();
-    e.id = m_req.id();
-    e.seriesId = m_req.seriesId();
-    e.title = m_req.title();
-    e.subtitle = m_req.subtitle();
-    e.img = m_req.image();
-    e.posMs = pos;
-    e.durMs = m_dur;
-    writeQueued([prefs, e] { return prefs->saveHistory(e); });
-    if (m_req.isEpisode()) {
-        const QString seriesId = m_req.seriesId(), id = m_req.id();
-        const qint64 dur = m_dur;
-        writeQueued([prefs, seriesId, id, done, dur, pos] { return prefs->saveEpisodeMark(seriesId, id, done, dur, pos); });
-        if (m_next && double(pos) / double(m_dur) >= 0.9) writeUpNext(*m_next);
-    }
-    return true;
+    return m_ready && m_saver.saveNow(m_req, m_position, m_dur, done, m_next);
 }
 
 void PlayerScreenState::save(bool done, bool notify) {
-    if (!m_env.prefs) return;
+    if (!m_saver.enabled()) return;
     const bool wrote = saveNow(done);
     if (wrote && notify && m_env.notify) m_env.notify();
 }
 
 void PlayerScreenState::rememberPlayback() {
     if (!m_ready || !m_p) return;
-    m_keepTrack = m_p->state().track;
-    m_keepVolume = m_p->state().volume;
-    m_keepRate = 1.0;
-}
-
-std::optional<AudioTrack> PlayerScreenState::trackMatch(const AudioTrack &wanted, const QList<AudioTrack> &tracks) {
-    if (isPseudoTrackId(wanted.id)) return wanted;
-    QList<AudioTrack> candidates;
-    for (const auto &t : tracks) {
-        if (!wanted.title.isEmpty() && t.title != wanted.title) continue;
-        if (!wanted.language.isEmpty() && t.language != wanted.language) continue;
-        candidates << t;
-    }
-    for (const auto &t : candidates)
-        if (t.id == wanted.id) return t;
-    if (candidates.size() == 1) return candidates.first();
-    return std::nullopt;
-}
-
-std::optional<SubtitleTrack> PlayerScreenState::trackMatch(const SubtitleTrack &wanted,
-                                                           const QList<SubtitleTrack> &tracks) {
-    if (isPseudoTrackId(wanted.id)) return wanted;
-    QList<SubtitleTrack> candidates;
-    for (const auto &t : tracks) {
-        if (!wanted.title.isEmpty() && t.title != wanted.title) continue;
-        if (!wanted.language.isEmpty() && t.language != wanted.language) continue;
-        candidates << t;
-    }
-    for (const auto &t : candidates)
-        if (t.id == wanted.id) return t;
-    if (candidates.size() == 1) return candidates.first();
-    return std::nullopt;
+    m_kept.remember(m_p->state());
 }
 
 void PlayerScreenState::restoreTracks() {
-    if (!m_ready || !m_keepTrack || !m_p) return;
-    auto player = m_p;
-    const Tracks &tracks = player->state().tracks;
-    if (!m_audioBack) {
-        // The pseudo-tracks are in every list; only real tracks of the new stream count.
-        QList<AudioTrack> real;
-        for (const auto &t : tracks.audio)
-            if (!isPseudoTrackId(t.id)) real << t;
-        if (const auto match = trackMatch(m_keepTrack->audio, real)) {
-            m_audioBack = true;
-            runDetached(player->setAudioTrack(*match), kPlace);
-        }
-    }
-    if (!m_subtitleBack) {
-        QList<SubtitleTrack> real;
-        for (const auto &t : tracks.subtitle)
-            if (!isPseudoTrackId(t.id)) real << t;
-        if (const auto match = trackMatch(m_keepTrack->subtitle, real)) {
-            m_subtitleBack = true;
-            runDetached(player->setSubtitleTrack(*match), kPlace);
-        }
-    }
-    if (!m_videoBack) {
-        const VideoTrack &kept = m_keepTrack->video;
-        std::optional<VideoTrack> match;
-        if (isPseudoTrackId(kept.id)) {
-            match = kept;
-        } else {
-            for (const auto &t : tracks.video)
-                if (t.id == kept.id) {
-                    match = t;
-                    break;
-                }
-            // Ids may differ on the new stream: the same picture size matches.
-            if (!match && kept.width && kept.height)
-                for (const auto &t : tracks.video)
-                    if (!isPseudoTrackId(t.id) && t.width == kept.width && t.height == kept.height) {
-                        match = t;
-                        break;
-                    }
-        }
-        if (match) {
-            m_videoBack = true;
-            runDetached(player->setVideoTrack(*match), kPlace);
-        }
-    }
+    if (m_ready) m_kept.restore(m_p);
 }

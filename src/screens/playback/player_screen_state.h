@@ -23,6 +23,9 @@
 #include "prefs/watch_history.h"
 #include "provider/transport_retry.h"
 #include "screens/playback/player_phone_controls.h"
+#include "screens/playback/progress_saver.h"
+#include "screens/playback/resume_prompt.h"
+#include "screens/playback/track_memory.h"
 #include "session/play_request.h"
 #include "ui/kit/video_screens.h"
 
@@ -211,11 +214,6 @@ signals:
     void popRequested();
 
 private:
-    struct Ask {
-        Latch latch;
-        int answer = -1;
-    };
-
     bool currentFor(int g) const;
     void rebuild() { emit changed(); }
     void log(const QString &text);
@@ -224,7 +222,6 @@ private:
     void updateAwake();
 
     QCoro::Task<> start();
-    std::optional<WatchEntry> resumePoint() const;
     QCoro::Task<std::optional<bool>> askResume(WatchEntry entry);
     QCoro::Task<> open(qint64 startMs, bool late = false);
     QCoro::Task<bool> adoptWarm(std::shared_ptr<WarmVod> warm, qint64 startMs);
@@ -268,7 +265,6 @@ private:
 
     // Next episode.
     void goNext(bool done);
-    void writeUpNext(const PlayRequest &next);
     void finished();
 
     // Saving and track memory.
@@ -276,11 +272,14 @@ private:
     void save(bool done = false, bool notify = false);
     void rememberPlayback();
     void restoreTracks();
-    void writeQueued(std::function<QCoro::Task<>()> write);
 
 public:
-    static std::optional<AudioTrack> trackMatch(const AudioTrack &wanted, const QList<AudioTrack> &tracks);
-    static std::optional<SubtitleTrack> trackMatch(const SubtitleTrack &wanted, const QList<SubtitleTrack> &tracks);
+    static std::optional<AudioTrack> trackMatch(const AudioTrack &wanted, const QList<AudioTrack> &tracks) {
+        return TrackMemory::match(wanted, tracks);
+    }
+    static std::optional<SubtitleTrack> trackMatch(const SubtitleTrack &wanted, const QList<SubtitleTrack> &tracks) {
+        return TrackMemory::match(wanted, tracks);
+    }
 
 private:
     PlayerScreenEnv m_env;
@@ -328,21 +327,15 @@ private:
     std::shared_ptr<Latch> m_limitCheck;
     bool m_wantPlay = true;
     bool m_late = false;
-    std::optional<Track> m_keepTrack;
-    std::optional<double> m_keepVolume;
-    std::optional<double> m_keepRate;
-    bool m_audioBack = false;
-    bool m_subtitleBack = false;
-    bool m_videoBack = false;
+    TrackMemory m_kept;
+    ProgressSaver m_saver;
     bool m_tv = false;
     bool m_osdOnResume = false;
     bool m_saved = false;
-    // The last measured duration handed to the preferences.
-    qint64 m_durWritten = 0;
     bool m_setUp = false;
     bool m_gone = false;
     bool m_routeCurrent = true;
-    std::shared_ptr<Ask> m_resumeAsk;
+    std::shared_ptr<ResumeAsk> m_resumeAsk;
     PlayerPhoneControls *m_phone;
     std::optional<VideoScreenLease> m_videoScreen;
     ScreenAwakeLease m_awake;
