@@ -7,6 +7,7 @@
 //
 // Run under a display (xvfb-run -a bench_epg_screen).
 
+#include "gui_app.h"
 #include "bench_support.h"
 #include "provider/xtream_client.h"
 #include "screens/epg/epg_screen.h"
@@ -45,9 +46,7 @@ QQuickItem *findNamed(QQuickItem *root, const QString &prefix) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    bench_gui::GuiApp app(argc, argv);
     const int runs = qEnvironmentVariableIsSet("QUNO_BENCH_SMALL") ? 3 : 9;
 
     // The guide: from three days back, half-hour programmes, 7 days of them.

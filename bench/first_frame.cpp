@@ -14,6 +14,7 @@
 //
 // Run under a display (xvfb-run -a bench_first_frame).
 
+#include "gui_app.h"
 #include "base/tasks.h"
 #include "support/gui_rig.h"
 #include "support/stream_server.h"
@@ -197,9 +198,7 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    bench_gui::GuiApp app(argc, argv);
 
     if (!TestStreamFiles::get().ok) {
         std::fprintf(stderr, "test streams unavailable: %s\n", qPrintable(TestStreamFiles::get().error));

@@ -9,6 +9,7 @@
 //
 // Run under a display (xvfb-run -a bench_home_scroll).
 
+#include "gui_app.h"
 #include "screens/home/home_screen_state.h"
 #include "ui/kit/keyed_list.h"
 #include "ui/kit/tv_keys.h"
@@ -62,9 +63,7 @@ Rectangle {
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    bench_gui::GuiApp app(argc, argv);
     const int runs = qEnvironmentVariableIsSet("QUNO_BENCH_SMALL") ? 1 : 3;
     TvKeys::setModoControle(true);
 

@@ -12,6 +12,7 @@
 //
 // Run under a display (xvfb-run -a bench_live_screen).
 
+#include "gui_app.h"
 #include "base/tasks.h"
 #include "bench_support.h"
 #include "live/live_build.h"
@@ -166,9 +167,7 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    bench_gui::GuiApp app(argc, argv);
     const bool small = qEnvironmentVariableIsSet("QUNO_BENCH_SMALL");
     const int runs = small ? 3 : 7;
     const CatalogSizes sizes = CatalogSizes::forBench();

@@ -7,6 +7,7 @@
 //
 // Run under a display (xvfb-run -a bench_player_open).
 
+#include "gui_app.h"
 #include "base/tasks.h"
 #include "bench_support.h"
 #include "player/native_player.h"
@@ -99,9 +100,7 @@ double playerScreen(AppWindow &window, const QString &url) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    bench_gui::GuiApp app(argc, argv);
     const bool small = qEnvironmentVariableIntValue("QUNO_BENCH_SMALL") == 1;
     const int runs = small ? 3 : 9;
 

@@ -13,6 +13,7 @@
 //
 // Run under a display (xvfb-run -a bench_screen_open).
 
+#include "gui_app.h"
 #include "bench_app.h"
 #include "base/app_log.h"
 #include "base/tasks.h"
@@ -168,9 +169,7 @@ ordered_json match(const QByteArray &id, const char *status, const char *channel
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    bench_gui::GuiApp app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     const bool small = qEnvironmentVariableIsSet("QUNO_BENCH_SMALL");
     const int runs = small ? 2 : 4;

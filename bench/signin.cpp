@@ -27,6 +27,7 @@
 // The steps' shares of the whole print as signin_share_*_pct.
 // QUNO_BENCH_SMALL=1 makes it one run. Run under a display (xvfb-run -a).
 
+#include "gui_app.h"
 #include "app_screens.h"
 #include "base/app_log.h"
 #include "screens/home/home_screen_state.h"
@@ -127,9 +128,7 @@ QCoro::Task<> timedGate(std::shared_ptr<IdleGate> gate, std::shared_ptr<GateWait
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    bench_gui::GuiApp app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     const int runs = qEnvironmentVariableIsSet("QUNO_BENCH_SMALL") ? 1 : 3;
 

@@ -9,6 +9,7 @@
 //
 // Run under a display (xvfb-run -a bench_warm_play).
 
+#include "gui_app.h"
 #include "bench_app.h"
 #include "base/app_log.h"
 #include "base/tasks.h"
@@ -103,9 +104,7 @@ ordered_json deviceAnswer(const QString &listUrl) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    bench_gui::GuiApp app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     const bool small = qEnvironmentVariableIntValue("QUNO_BENCH_SMALL") == 1;
     const int runs = small ? 3 : 7;
