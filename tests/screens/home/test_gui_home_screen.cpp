@@ -36,8 +36,9 @@ bool showsPicture(QQuickItem *item) {
     return false;
 }
 
-// Home's view and state once it shows its rows.
+// Home's view and state once it shows its rows, driven by the remote.
 bool homeWithRows(QQuickWindow &w, QQuickItem *&home, HomeScreenState *&state) {
+    TvKeys::setModoControle(true);
     if (!until([&] { return (home = findItem(w.contentItem(), "home-screen")) != nullptr; })) return false;
     state = qobject_cast<HomeScreenState *>(home->property("homeState").value<QObject *>());
     return state && until([&] { return state->rows().size() >= 4; });
@@ -79,7 +80,6 @@ private slots:
         // A first run asks the viewer to confirm the device's list on the entry screen.
         QVERIFY(run.openHome(m_panel.bases()));
         QQuickWindow &w = run.app->window();
-        TvKeys::setModoControle(true);
         QQuickItem *home = nullptr;
         HomeScreenState *state = nullptr;
         QVERIFY(homeWithRows(w, home, state));
@@ -172,11 +172,8 @@ private slots:
         AppRun run;
         QVERIFY(run.openHome(m_panel.bases()));
         run.app.reset();
-        run.start(m_panel.bases());
+        QVERIFY(run.openHome(m_panel.bases()));
         QQuickWindow &w = run.app->window();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(run.reachHome());
-        TvKeys::setModoControle(true);
         QQuickItem *home = nullptr;
         HomeScreenState *state = nullptr;
         QVERIFY(homeWithRows(w, home, state));
@@ -188,7 +185,6 @@ private slots:
         AppRun run;
         QVERIFY(run.openHome(m_panel.bases()));
         QQuickWindow &w = run.app->window();
-        TvKeys::setModoControle(true);
         QQuickItem *home = nullptr;
         HomeScreenState *state = nullptr;
         QVERIFY(homeWithRows(w, home, state));
