@@ -211,9 +211,14 @@ int main(int argc, char **argv) {
     QStringList tags{"FHD", "HD", "SD", "4K", "UHD"};
     LiveGroups::sortByLength(tags);
     const LiveBuildPtr build = std::make_shared<const LiveBuild>(LiveGroups::build(*catalog->live(), tags, true));
-    auto prefs = std::make_unique<AppPrefs>(KvStore::inMemory());
-    prefs->setListKey(QStringLiteral("B"));
-    syncWait(prefs->setStreamFormat(StreamFormat::Hls));
+    // Fresh for each run: a zap marks channels recent, and a screen with recent
+    // channels opens on them instead of on the long first category.
+    std::unique_ptr<AppPrefs> prefs;
+    const auto freshPrefs = [&] {
+        prefs = std::make_unique<AppPrefs>(KvStore::inMemory());
+        prefs->setListKey(QStringLiteral("B"));
+        syncWait(prefs->setStreamFormat(StreamFormat::Hls));
+    };
 
     const auto envFor = [&] {
         LiveScreenEnv env;
@@ -237,6 +242,7 @@ int main(int argc, char **argv) {
     QList<double> opens, blocks, zaps, engine, reopens, frames, plainFrames;
     bench_gui::PlainList plain;
     for (int run = 0; run < runs; ++run) {
+        freshPrefs();
         double reopen = -1;
         engine << engineAlone(view, base + QStringLiteral("/live/u/p/1.m3u8"), &reopen);
         reopens << reopen;
