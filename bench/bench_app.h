@@ -5,6 +5,7 @@
 
 #include "app_screens.h"
 #include "bench_support.h"
+#include "support/gui_rig.h"
 #include "support/panel_peer.h"
 #include "support/sync_wait.h"
 
@@ -33,17 +34,7 @@ inline void press(QQuickWindow &window, Qt::Key key) {
 // Started on `folder` with a window of `size`; the benchmark ends when home does not come.
 inline std::unique_ptr<RunningApp> startAtHome(AppLog &log, const PanelPeer &panel, const QString &folder, QSize size,
                                                const char *bench) {
-    StartOptions o;
-    wireAppScreens(o);
-    AppSessionOptions s;
-    s.panelBases = panel.bases();
-    s.brandSource.address.clear();
-    o.session = s;
-    o.prefsPath = folder + QStringLiteral("/prefs.sqlite");
-    o.listsFolder = folder + QStringLiteral("/lists");
-    o.artFolder = folder + QStringLiteral("/art");
-    o.windowSize = size;
-    std::unique_ptr<RunningApp> running = syncWait(startApp(log, o));
+    std::unique_ptr<RunningApp> running = syncWait(startApp(log, gui::appOptions(panel.bases(), folder, size)));
     AppWindow &window = running->window();
     AppSession &session = running->session();
     RootState &root = running->root();

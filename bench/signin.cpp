@@ -32,6 +32,7 @@
 #include "base/app_log.h"
 #include "screens/home/home_screen_state.h"
 #include "support/catalog_gen.h"
+#include "support/gui_rig.h"
 #include "support/run_catalog.h"
 #include "support/panel_front.h"
 #include "support/panel_peer.h"
@@ -167,16 +168,7 @@ int main(int argc, char **argv) {
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
         AppLog log;
-        StartOptions o;
-        wireAppScreens(o);
-        AppSessionOptions s;
-        s.panelBases = bases;
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = dir.path() + "/prefs.sqlite";
-        o.listsFolder = dir.path() + "/lists";
-        o.artFolder = dir.path() + "/art";
-        o.windowSize = QSize(1920, 1080);
+        StartOptions o = gui::appOptions(bases, dir.path());
         // The same gate as start-up installs, wired the same way, but timed.
         auto waits = std::make_shared<GateWaits>();
         const auto wire = o.wire;

@@ -580,8 +580,8 @@ QString trimmedText(std::string_view s) { return trimText(qs(s)); }
 // allocation per row. An open-addressed table of one cache line per slot,
 // holding the text of a short value beside its string. The table is far
 // larger than what stays in cache while a part streams through, so a lookup
-// is begun early (the slot fetched), moved on (the string fetched) and taken
-// last, with other work of the row in between.
+// is begun early (the slot fetched) and taken last, with other work of the
+// row in between.
 class Interner {
 public:
     // At most `maxEntries` values of at most `maxLength` bytes are kept.
@@ -598,14 +598,6 @@ public:
         const Probe p{s, hashOf(s)};
         __builtin_prefetch(&m_slots[home(p.hash)]);
         return p;
-    }
-    // Fetches the string a matching slot holds, for the sharing to touch.
-    void advance(const Probe &p) const {
-        if (p.hash == 0) return;
-        const Slot &slot = m_slots[home(p.hash)];
-        // The count of its holders sits just before its characters, and is
-        // written when the string is shared: fetched for writing.
-        if (slot.hash == p.hash) prefetchForWrite(reinterpret_cast<const char *>(slot.value.constData()) - 16);
     }
     QString take(const Probe &p) {
         if (p.hash == 0) return qs(p.text);
@@ -632,15 +624,6 @@ private:
         quint8 length = 0;  // of the text kept here, the whole value when below its room
         char text[31];
     };
-
-    static void prefetchForWrite(const char *p) {
-#if defined(__x86_64__)
-        // A no-op on processors without it.
-        asm volatile("prefetchw %0" : : "m"(*p));
-#else
-        __builtin_prefetch(p, 1);
-#endif
-    }
 
     static bool isAscii(std::string_view s) {
         for (char c : s)
@@ -790,7 +773,6 @@ VodItem buildVod(const RowReader &r, RowShare &share) {
     v.streamId = qs(r.text(vod::stream_id));
     v.categoryId = shared.get(r.text(vod::category_id));
     v.icon = qs(r.text(vod::stream_icon));
-    share.keys.advance(key);
     v.rating = shared.get(r.text(vod::rating));
     v.containerExt = shared.get(r.text(vod::container_extension));
     v.added = integerOr0(r.text(vod::added));
@@ -812,7 +794,6 @@ SeriesItem buildSeries(const RowReader &r, RowShare &share) {
     s.cover = qs(r.text(series::cover));
     s.lastModified = integerOr0(r.text(series::last_modified));
     s.added = integerOr0(r.text(series::added));
-    share.keys.advance(key);
     s.rating = shared.get(r.text(series::rating));
     s.plot = qs(r.text(series::plot));
     s.cast = qs(r.text(series::cast));

@@ -203,18 +203,22 @@ AppRun::~AppRun() {
     removeErrorHooks();
 }
 
-void AppRun::start(QStringList panelBases, QSize size) {
+StartOptions appOptions(QStringList panelBases, const QString &folder, QSize size) {
     StartOptions o;
     wireAppScreens(o);
     AppSessionOptions s;
     s.panelBases = std::move(panelBases);
     s.brandSource.address.clear();
     o.session = s;
-    o.prefsPath = dir.path() + "/prefs.sqlite";
-    o.listsFolder = dir.path() + "/lists";
-    o.artFolder = dir.path() + "/art";
+    o.prefsPath = folder + QStringLiteral("/prefs.sqlite");
+    o.listsFolder = folder + QStringLiteral("/lists");
+    o.artFolder = folder + QStringLiteral("/art");
     o.windowSize = size;
-    app = syncWait(startApp(log, o));
+    return o;
+}
+
+void AppRun::start(QStringList panelBases, QSize size) {
+    app = syncWait(startApp(log, appOptions(std::move(panelBases), dir.path(), size)));
 }
 
 bool AppRun::reachHome(bool entryFirst) {

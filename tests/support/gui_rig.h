@@ -7,6 +7,7 @@
 
 #include "base/app_log.h"
 #include "base/clock.h"
+#include "platform/app_start.h"
 #include "support/http_server.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,10 @@ QByteArray testFilm(QString *error = nullptr);
 bool serveTestFilm(ProviderPeer &provider, QString *error = nullptr);
 
 // ---- The whole app
+
+// The entry point's options against `panelBases`, with its store, lists and
+// pictures in `folder`.
+StartOptions appOptions(QStringList panelBases, const QString &folder, QSize size = QSize(1920, 1080));
 
 // The app as the entry point starts it, on a folder of its own.
 struct AppRun {

@@ -449,9 +449,8 @@ std::vector<std::uint32_t> findsIn(const VodSearch &s, std::size_t from, std::si
     for (std::size_t i = from; i < to; ++i) {
         const VodEntry &e = *s.record->allPtrs[i];
         if (s.blocked.contains(e.categoryId)) continue;
-        // An empty key: the credits make it from the title.
         if (query.matches(s.texts->titles[i], s.texts->people[i]) ||
-            (people && s.credits.matches(s.kind, e.tmdbId, e.title, e.year, QString())))
+            (people && s.credits.matches(s.kind, e.tmdbId, e.title, e.year, e.matchKey())))
             out.push_back(std::uint32_t(i));
     }
     return out;

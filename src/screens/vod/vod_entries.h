@@ -40,8 +40,7 @@ struct VodEntry {
     const VodItem *movie = nullptr;
     const SeriesItem *series = nullptr;
 
-    // The item's kept key, made on first use: main loop only (work on other
-    // threads makes titleKey(title) itself).
+    // The item's kept key: filled when the list was built, safe on any thread.
     const QString &matchKey() const { return movie ? movie->matchKey() : series->matchKey(); }
 };
 

@@ -85,17 +85,8 @@ private slots:
         m_provider.useGeneratedCatalog(CatalogSizes::small());
         gui::serveDevice(m_panel, m_provider.listUrl(), "GUI9");
 
-        StartOptions o;
-        wireAppScreens(o);
-        AppSessionOptions s;
-        s.panelBases = m_panel.bases();
-        s.panelSsl = m_panel.clientSsl();
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = m_dir.path() + "/prefs.sqlite";
-        o.listsFolder = m_dir.path() + "/lists";
-        o.artFolder = m_dir.path() + "/art";
-        o.windowSize = QSize(1920, 1080);
+        StartOptions o = gui::appOptions(m_panel.bases(), m_dir.path());
+        o.session->panelSsl = m_panel.clientSsl();
         m_app = syncWait(startApp(m_log, o));
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         RootState &root = m_app->root();

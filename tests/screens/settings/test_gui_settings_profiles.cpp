@@ -72,17 +72,7 @@ private slots:
             const Profile bia = syncWait(prefs->addProfile("Bia", 3, false));
             syncWait(prefs->setProfile(bia.id));
         }
-        StartOptions o;
-        wireAppScreens(o);
-        AppSessionOptions s;
-        s.panelBases = m_panel.bases();
-        s.brandSource.address.clear();
-        o.session = s;
-        o.prefsPath = prefsPath;
-        o.listsFolder = m_dir.path() + "/lists";
-        o.artFolder = m_dir.path() + "/art";
-        o.windowSize = QSize(1920, 1080);
-        m_app = syncWait(startApp(m_log, o));
+        m_app = syncWait(startApp(m_log, gui::appOptions(m_panel.bases(), m_dir.path())));
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         TvKeys::setModoControle(true);
     }
