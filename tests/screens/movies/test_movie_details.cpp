@@ -107,7 +107,7 @@ private slots:
     // player shows the new point.
     void resumeAndPlay() {
         Rig r;
-        r.peer.setVodInfo("5", "{\"info\":{\"plot\":\"P\",\"genre\":\"Drama, Ação\",\"duration\":\"01:50:00\",\"releasedate\":\"1999-02-01\",\"age\":\"14\",\"backdrop_path\":[\"http:\/\/b\/5.jpg\"]},\"movie_data\":{\"container_extension\":\"mkv\"}}");
+        r.peer.setVodInfo("5", "{\"info\":{\"plot\":\"P\",\"genre\":\"Drama, Ação\",\"duration\":\"01:50:00\",\"releasedate\":\"1999-02-01\",\"age\":\"14\",\"backdrop_path\":[\"http:\\/\\/b\\/5.jpg\"]},\"movie_data\":{\"container_extension\":\"mkv\"}}");
         auto s = r.open(movie("5", "Rio Bravo 4K (1959)"));
         QVERIFY(s->loading());
         QVERIFY(until([&] { return !s->loading(); }));
