@@ -18,6 +18,7 @@
 
 #include <simdjson.h>
 
+#include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
 
@@ -685,12 +686,99 @@ private:
     std::size_t m_used = 0;
 };
 
+// The texts of many rows packed side by side into shared blocks: each string
+// points into a block and counts as one of its holders, instead of taking an
+// allocation (with its header and the allocator's rounding) of its own. The
+// strings are ordinary shared strings: changing one copies it out first, and
+// a block goes with the last string in it. Blocks start small and grow, so a
+// single row keeps little alive.
+class TextPack {
+public:
+    QString utf8(std::string_view s) { return put(s, false); }
+    QString trimmedUtf8(std::string_view s) { return put(s, true); }
+    QString latin1(std::string_view s) {
+        if (s.empty()) return QString();
+        if (qsizetype(s.size()) > kMaxUnits) return QString::fromLatin1(s.data(), qsizetype(s.size()));
+        char16_t *at = room(qsizetype(s.size()));
+        for (std::size_t i = 0; i < s.size(); ++i) at[i] = char16_t(static_cast<unsigned char>(s[i]));
+        return finish(at, qsizetype(s.size()));
+    }
+
+private:
+    // Longer texts are rare and get an allocation of their own.
+    static constexpr qsizetype kMaxUnits = 512;
+    static constexpr qsizetype kFirstBlock = 256;
+    static constexpr qsizetype kLastBlock = 8192;
+
+    static bool isAscii(std::string_view s) {
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (w & 0x8080808080808080ULL) return false;
+        }
+        for (; i < s.size(); ++i)
+            if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+        return true;
+    }
+
+    QString put(std::string_view s, bool trim) {
+        if (s.empty()) return QString();
+        // UTF-8 never takes fewer bytes than UTF-16 units.
+        if (qsizetype(s.size()) > kMaxUnits) return trim ? trimmedText(s) : qs(s);
+        char16_t *at = room(qsizetype(s.size()));
+        qsizetype n = 0;
+        if (isAscii(s)) {
+            for (std::size_t i = 0; i < s.size(); ++i) at[i] = char16_t(s[i]);
+            n = qsizetype(s.size());
+        } else {
+            QChar *out = reinterpret_cast<QChar *>(at);
+            n = m_decoder.appendToBuffer(out, QByteArrayView(s.data(), qsizetype(s.size()))) - out;
+        }
+        if (trim) {
+            const QStringView kept = trimView(QStringView(at, n));
+            if (kept.isEmpty()) return QString();
+            if (kept.data() != reinterpret_cast<const QChar *>(at))
+                std::memmove(at, kept.data(), std::size_t(kept.size()) * sizeof(char16_t));
+            n = kept.size();
+        }
+        return finish(at, n);
+    }
+
+    // Room for `n` units and the terminating null.
+    char16_t *room(qsizetype n) {
+        if (!m_block.d_ptr() || m_used + n + 1 > m_capacity) {
+            m_capacity = m_capacity == 0 ? kFirstBlock : std::min(m_capacity * 2, kLastBlock);
+            auto [header, data] = QTypedArrayData<char16_t>::allocate(m_capacity);
+            if (!header) throw std::bad_alloc();
+            m_block = QString::DataPointer(header, data, 0);
+            m_used = 0;
+        }
+        return m_block.data() + m_used;
+    }
+
+    QString finish(char16_t *at, qsizetype n) {
+        if (n == 0) return QString();
+        at[n] = u'\0';
+        m_used = (at - m_block.data()) + n + 1;
+        m_block.d_ptr()->ref();
+        return QString(QString::DataPointer(m_block.d_ptr(), at, n));
+    }
+
+    QString::DataPointer m_block;  // the writer's own hold on the current block
+    qsizetype m_used = 0;
+    qsizetype m_capacity = 0;
+    // Reply bodies are valid UTF-8 by now; a leading byte-order mark is text.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+};
+
 // What the builders of one reader share from row to row: short values
 // (category ids, ratings, container extensions) and match keys, which the
 // versions of one title have in common.
 struct RowShare {
     Interner values{24, 4096};
     Interner keys{96, 8192};
+    TextPack texts;
     std::string key;
 
     // The row's own key when it carries one (a cache row), else the name's;
@@ -702,10 +790,14 @@ struct RowShare {
     }
 };
 
-QString tmdbIdOf(const RowReader &r, int tmdb, int tmdbId) {
+QString tmdbIdOf(const RowReader &r, int tmdb, int tmdbId, TextPack &texts) {
     for (int index : {tmdb, tmdbId}) {
         const auto v = parseInteger(r.text(index));  // blanks around are ignored there
-        if (v && *v > 0) return QString::number(*v);
+        if (v && *v > 0) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, *v).ptr;
+            return texts.latin1(std::string_view(digits, std::size_t(end - digits)));
+        }
     }
     return QString();
 }
@@ -754,12 +846,13 @@ Category buildCategory(const RowReader &r, RowShare &) {
 LiveStream buildLive(const RowReader &r, RowShare &share) {
     Interner &shared = share.values;
     LiveStream l;
-    l.streamId = qs(r.text(live::stream_id));
-    l.name = qs(r.text(live::name));
+    TextPack &texts = share.texts;
+    l.streamId = texts.utf8(r.text(live::stream_id));
+    l.name = texts.utf8(r.text(live::name));
     l.categoryId = shared.get(r.text(live::category_id));
-    l.num = qs(r.text(live::num));
-    l.icon = qs(r.text(live::stream_icon));
-    l.epgChannelId = qs(r.text(live::epg_channel_id));
+    l.num = texts.utf8(r.text(live::num));
+    l.icon = texts.utf8(r.text(live::stream_icon));
+    l.epgChannelId = texts.utf8(r.text(live::epg_channel_id));
     l.archive = r.text(live::tv_archive) == "1";
     l.archiveDays = intOr0(r.text(live::tv_archive_duration));
     return l;
@@ -767,18 +860,19 @@ LiveStream buildLive(const RowReader &r, RowShare &share) {
 
 VodItem buildVod(const RowReader &r, RowShare &share) {
     Interner &shared = share.values;
+    TextPack &texts = share.texts;
     VodItem v;
-    v.name = trimmedText(r.text(vod::name));
+    v.name = texts.trimmedUtf8(r.text(vod::name));
     const Interner::Probe key = share.beginKey(r, vod::match_key, v.name);
-    v.streamId = qs(r.text(vod::stream_id));
+    v.streamId = texts.utf8(r.text(vod::stream_id));
     v.categoryId = shared.get(r.text(vod::category_id));
-    v.icon = qs(r.text(vod::stream_icon));
+    v.icon = texts.utf8(r.text(vod::stream_icon));
     v.rating = shared.get(r.text(vod::rating));
     v.containerExt = shared.get(r.text(vod::container_extension));
     v.added = integerOr0(r.text(vod::added));
-    v.cast = qs(r.has(vod::cast) ? r.text(vod::cast) : r.text(vod::actors));
-    v.director = qs(r.has(vod::director) ? r.text(vod::director) : r.text(vod::directors));
-    v.tmdbId = tmdbIdOf(r, vod::tmdb, vod::tmdb_id);
+    v.cast = texts.utf8(r.has(vod::cast) ? r.text(vod::cast) : r.text(vod::actors));
+    v.director = texts.utf8(r.has(vod::director) ? r.text(vod::director) : r.text(vod::directors));
+    v.tmdbId = tmdbIdOf(r, vod::tmdb, vod::tmdb_id, texts);
     v.year = yearOf(r, {vod::year, vod::release_date, vod::releasedate}, v.name);
     CatalogKeyFill::set(v, share.keys.take(key));
     return v;
@@ -786,20 +880,21 @@ VodItem buildVod(const RowReader &r, RowShare &share) {
 
 SeriesItem buildSeries(const RowReader &r, RowShare &share) {
     Interner &shared = share.values;
+    TextPack &texts = share.texts;
     SeriesItem s;
-    s.name = trimmedText(r.text(series::name));
+    s.name = texts.trimmedUtf8(r.text(series::name));
     const Interner::Probe key = share.beginKey(r, series::match_key, s.name);
-    s.seriesId = qs(r.text(series::series_id));
+    s.seriesId = texts.utf8(r.text(series::series_id));
     s.categoryId = shared.get(r.text(series::category_id));
-    s.cover = qs(r.text(series::cover));
+    s.cover = texts.utf8(r.text(series::cover));
     s.lastModified = integerOr0(r.text(series::last_modified));
     s.added = integerOr0(r.text(series::added));
     s.rating = shared.get(r.text(series::rating));
-    s.plot = qs(r.text(series::plot));
-    s.cast = qs(r.text(series::cast));
-    s.director = qs(r.text(series::director));
-    s.backdropPath = qs(r.text(series::backdrop_path));
-    s.tmdbId = tmdbIdOf(r, series::tmdb, series::tmdb_id);
+    s.plot = texts.utf8(r.text(series::plot));
+    s.cast = texts.utf8(r.text(series::cast));
+    s.director = texts.utf8(r.text(series::director));
+    s.backdropPath = texts.utf8(r.text(series::backdrop_path));
+    s.tmdbId = tmdbIdOf(r, series::tmdb, series::tmdb_id, texts);
     s.year = yearOf(r, {series::releaseDate, series::release_date, series::year}, s.name);
     CatalogKeyFill::set(s, share.keys.take(key));
     return s;
