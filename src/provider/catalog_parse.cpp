@@ -577,6 +577,18 @@ int intOr0(std::string_view s) {
 
 QString trimmedText(std::string_view s) { return trimText(qs(s)); }
 
+bool isAscii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
 // ASCII values that repeat across rows share one string instead of one
 // allocation per row. An open-addressed table of one cache line per slot,
 // holding the text of a short value beside its string. The table is far
@@ -625,12 +637,6 @@ private:
         quint8 length = 0;  // of the text kept here, the whole value when below its room
         char text[31];
     };
-
-    static bool isAscii(std::string_view s) {
-        for (char c : s)
-            if (static_cast<unsigned char>(c) >= 0x80) return false;
-        return true;
-    }
 
     static bool same(const Slot &slot, std::string_view s) {
         if (slot.value.size() != qsizetype(s.size())) return false;
@@ -710,18 +716,6 @@ private:
     static constexpr qsizetype kFirstBlock = 256;
     static constexpr qsizetype kLastBlock = 8192;
 
-    static bool isAscii(std::string_view s) {
-        std::size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            if (w & 0x8080808080808080ULL) return false;
-        }
-        for (; i < s.size(); ++i)
-            if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-        return true;
-    }
-
     QString put(std::string_view s, bool trim) {
         if (s.empty()) return QString();
         // UTF-8 never takes fewer bytes than UTF-16 units.
@@ -748,7 +742,8 @@ private:
     // Room for `n` units and the terminating null.
     char16_t *room(qsizetype n) {
         if (!m_block.d_ptr() || m_used + n + 1 > m_capacity) {
-            m_capacity = m_capacity == 0 ? kFirstBlock : std::min(m_capacity * 2, kLastBlock);
+            const qsizetype next = m_capacity == 0 ? kFirstBlock : std::min(m_capacity * 2, kLastBlock);
+            m_capacity = std::max(next, n + 1);
             auto [header, data] = QTypedArrayData<char16_t>::allocate(m_capacity);
             if (!header) throw std::bad_alloc();
             m_block = QString::DataPointer(header, data, 0);
@@ -768,8 +763,9 @@ private:
     QString::DataPointer m_block;  // the writer's own hold on the current block
     qsizetype m_used = 0;
     qsizetype m_capacity = 0;
-    // Reply bodies are valid UTF-8 by now; a leading byte-order mark is text.
-    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    // Reply bodies are valid UTF-8 by now. A byte-order mark leading a text
+    // is dropped, as QString::fromUtf8 does.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 // What the builders of one reader share from row to row: short values

@@ -448,6 +448,77 @@ private slots:
         QVERIFY(!parseCatalogCacheFile(CatalogPart::vod, "{\"at\":5.5,\"items\":" + streamed + "}"));
     }
 
+    // The texts of a list's rows share their storage; each must still read
+    // as its own text and change without touching any other, also once the
+    // list is gone.
+    void rowTextsStandAlone() {
+        std::string body = "[";
+        const std::string longPlot(700, 'p');
+        const int rows = 3000;
+        for (int i = 0; i < rows; ++i) {
+            nlohmann::ordered_json row;
+            row["series_id"] = i;
+            const std::string n = std::to_string(i);
+            row["name"] = i % 3 == 0 ? "\xC2\xA0 Sé" + n + " \xE2\x80\x83" : i % 3 == 1 ? "   " : "Show " + n;
+            row["plot"] = i % 500 == 0 ? longPlot + n : "\xEF\xBB\xBFplot " + n;
+            row["cast"] = "Ana \xF0\x9F\x8E\xAC " + n;
+            row["tmdb"] = std::to_string(100000 + i);
+            if (i) body += ',';
+            body += row.dump();
+        }
+        body += "]";
+        auto parsed = parseCatalogPart(CatalogPart::series, QByteArray::fromStdString(body));
+        QVERIFY(parsed);
+        auto list = std::get<SeriesList>(parsed->items);
+        QCOMPARE(int(list->size()), rows);
+        const auto u = [](const std::string &t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+        const auto expectedName = [&](int i) {
+            const QString n = QString::number(i);
+            return i % 3 == 0 ? QString::fromUtf8("Sé") + n : i % 3 == 1 ? QString() : "Show " + n;
+        };
+        for (int i = 0; i < rows; ++i) {
+            const SeriesItem &s = list->at(std::size_t(i));
+            const std::string n = std::to_string(i);
+            QCOMPARE(s.seriesId, QString::number(i));
+            QCOMPARE(s.name, expectedName(i));
+            QCOMPARE(s.plot, i % 500 == 0 ? u(longPlot + n) : u("\xEF\xBB\xBFplot " + n));
+            QCOMPARE(s.cast, u("Ana \xF0\x9F\x8E\xAC " + n));
+            QCOMPARE(s.tmdbId, QString::number(100000 + i));
+            QVERIFY(s.plot.utf16()[s.plot.size()] == 0);
+        }
+
+        // Changed while the list lives: the others keep their texts.
+        QString grown = list->at(5).cast;
+        grown.append(u"!");
+        QString rewritten = list->at(6).seriesId;
+        rewritten[0] = u'x';
+        QCOMPARE(list->at(5).cast, u("Ana \xF0\x9F\x8E\xAC 5"));
+        QCOMPARE(list->at(6).seriesId, QStringLiteral("6"));
+        QCOMPARE(list->at(7).seriesId, QStringLiteral("7"));
+
+        // Kept after the list is gone, then changed in place.
+        std::vector<QString> kept;
+        for (int i = 0; i < rows; i += 7) kept.push_back(list->at(std::size_t(i)).tmdbId);
+        QString name = list->at(9).name;
+        list.reset();
+        parsed.reset();
+        for (QString &t : kept) t.append(QStringLiteral("-more-text"));
+        name.truncate(2);
+        name.squeeze();
+        name += u"!";
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            QCOMPARE(kept[k], QString::number(100000 + int(k) * 7) + QStringLiteral("-more-text"));
+        QCOMPARE(name, QStringLiteral("Sé!"));
+        QCOMPARE(grown, u("Ana \xF0\x9F\x8E\xAC 5!"));
+        QCOMPARE(rewritten, QStringLiteral("x"));
+
+        // A first text longer than the first block of storage.
+        for (int length : {255, 256, 300, 512, 513}) {
+            const QString text(length, u'n');
+            QCOMPARE(show("{\"name\":\"" + text.toUtf8() + "\"}").name, text);
+        }
+    }
+
     // A large list is cut into windows at guessed places; a guess inside a
     // text or a nested value must never change what is read.
     void cutsInsideTextsAndNesting_data() {
