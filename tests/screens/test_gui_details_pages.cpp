@@ -227,7 +227,9 @@ private slots:
             QTest::keyClick(&window, Qt::Key_Return);
             if (!until([&] { return routes->top()->name() == "player"; })) return nullptr;
             auto *player = qobject_cast<PlayerScreenState *>(routes->top()->state());
-            if (!player || player->player() != warm->player) return nullptr;
+            // The view sets the screen up once it is made, over a few frames.
+            if (!player || !until([&] { return player->player() != nullptr; })) return nullptr;
+            if (player->player() != warm->player) return nullptr;
             return player;
         };
         auto firstFrame = [&](PlayerScreenState *player) {

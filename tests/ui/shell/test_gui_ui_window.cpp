@@ -9,10 +9,12 @@
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/kit/vyt_canvas.h"
+#include "ui/shell/navigation.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -90,6 +92,30 @@ Item {
     property int escapes: 0
     Keys.onEscapePressed: (event) => { escapes++; event.accepted = true }
     Item { Focusable { objectName: "inner"; width: 200; height: 100; autofocus: true } }
+}
+)";
+// A page long enough to make that it is made over several turns of the loop,
+// with a list whose delegates are made in the background too.
+const char kLongPage[] = R"(
+import QtQuick
+import Quno.Kit
+Item {
+    Focusable { objectName: "default"; width: 200; height: 100; autofocus: true }
+    Column {
+        y: 200
+        Repeater {
+            model: 1500
+            delegate: Rectangle { required property int index; width: 40 + index % 7; height: 2; color: "gray" }
+        }
+    }
+    ListView {
+        y: 120; width: 1000; height: 60
+        orientation: ListView.Horizontal
+        keyNavigationEnabled: false
+        cacheBuffer: 4000
+        model: 200
+        delegate: Rectangle { width: 40; height: 40; Text { text: "x"; textFormat: Text.PlainText } }
+    }
 }
 )";
 } // namespace
@@ -377,6 +403,56 @@ private slots:
         clock->clock.advance(400);
         press(Qt::Key_Back); // not taken by the page: the table pops
         QCOMPARE(window->routes()->depth(), 1);
+    }
+
+    // A screen's page is made in the background: the page below stays drawn
+    // and takes no key meanwhile; once made, it shows with its default
+    // control focused. Back while it is being made takes it away.
+    void pagesAreMadeInTheBackground() {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("LongPage.qml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kLongPage);
+        file.close();
+        const QUrl longPage = QUrl::fromLocalFile(file.fileName());
+        QTest::failOnWarning(QRegularExpression("incubation|Cannot create delegate"));
+        RouteStack *routes = window->routes();
+        auto *grid = window->routes()->topItem();
+        find<Focusable>("t11")->forceActiveFocus();
+        const int activations = grid->property("activations").toInt();
+
+        for (const bool backEarly : {false, true}) {
+            Route *route = fadeRoute(longPage, {}, true, "long");
+            routes->push(route);
+            QCOMPARE(routes->depth(), 2);
+            QVERIFY(route->loading());
+            QVERIFY(find("t11")->isVisible());
+            QVERIFY(!gui::findItem(route->item(), "default"));
+            press(Qt::Key_Right);
+            press(Qt::Key_Return);
+            QVERIFY(!find("t12")->hasActiveFocus());
+            QCOMPARE(grid->property("activations").toInt(), activations);
+            if (backEarly) {
+                press(Qt::Key_Escape);
+                QCOMPARE(routes->depth(), 1);
+                QTest::qWait(300);  // whatever was left of the making
+                settle();
+                QCOMPARE(focused(), QString("t11"));
+                break;
+            }
+            QVERIFY(gui::until([&] { return !route->loading(); }, 10000));
+            QVERIFY(!find("t11")->isVisible());
+            QVERIFY(gui::until([&] {
+                settle();
+                return focused() == QLatin1String("default");
+            }, 5000));
+            clock->clock.advance(400);
+            press(Qt::Key_Escape);
+            QCOMPARE(routes->depth(), 1);
+            settle();
+            QCOMPARE(focused(), QString("t11"));
+            clock->clock.advance(400);
+        }
     }
 
     void languageChangeKeepsTheNavigation() {
