@@ -87,6 +87,28 @@ private slots:
         });
     }
 
+    // A page taken away while it is still being made leaves nothing behind
+    // that goes on being made, at whatever point the Back comes.
+    void quickBackFromAMoviePage() {
+        AppRun run;
+        QVERIFY(run.openHome(m_panel.bases()));
+        AppWindow &window = run.app->window();
+        AppSession &session = run.app->session();
+        QVERIFY(until([&] { return session.catalog() && session.catalog()->vod(); }));
+        QVERIFY(until([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 15000));
+        RouteStack *routes = window.routes();
+        const int depth = routes->depth();
+        QTest::failOnWarning(QRegularExpression("incubation|Cannot create delegate"));
+        for (int wait = 0; wait <= 400; wait += 20) {
+            runDetached(openMovie(window.contentItem(), session.catalog()->vod()->at(size_t(3 + wait / 20))), "test");
+            QVERIFY(until([&] { return routes->depth() == depth + 1; }));
+            QTest::qWait(wait);
+            gui::back(window, 0);
+            QVERIFY(until([&] { return routes->depth() == depth; }));
+        }
+        QTest::qWait(300);
+    }
+
     void movieAndSeriesPages() {
         AppRun run;
         // A first run asks the viewer to confirm the device's list on the entry screen.
