@@ -40,6 +40,15 @@ void key(QQuickWindow &window, Qt::Key k) { gui::key(window, k, 60); }
 void back(QQuickWindow &window) { gui::back(window, 100); }
 QQuickItem *findItem(QQuickItem *root, const QString &name) { return gui::findShown(root, name); }
 
+// Home with the catalogue's movies, settled on its first card before a page
+// is opened over it.
+bool homeWithMovies(gui::AppRun &run, const QStringList &bases) {
+    if (!run.openHome(bases)) return false;
+    AppSession &session = run.app->session();
+    if (!gui::until([&] { return session.catalog() && session.catalog()->vod(); })) return false;
+    return gui::until([&] { return gui::focusedName(run.app->window()).startsWith(QLatin1String("card-")); }, 15000);
+}
+
 // The nearest named line around the focus ("linha-…").
 QString focusedLine(QQuickWindow &window) {
     for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
@@ -91,11 +100,9 @@ private slots:
     // that goes on being made, at whatever point the Back comes.
     void quickBackFromAMoviePage() {
         AppRun run;
-        QVERIFY(run.openHome(m_panel.bases()));
+        QVERIFY(homeWithMovies(run, m_panel.bases()));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        QVERIFY(until([&] { return session.catalog() && session.catalog()->vod(); }));
-        QVERIFY(until([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 15000));
         RouteStack *routes = window.routes();
         const int depth = routes->depth();
         QTest::failOnWarning(QRegularExpression("incubation|Cannot create delegate"));
@@ -223,12 +230,9 @@ private slots:
     // the saved position.
     void moviePlaysAfterTheWarmUp() {
         AppRun run;
-        QVERIFY(run.openHome(m_panel.bases()));
+        QVERIFY(homeWithMovies(run, m_panel.bases()));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        QVERIFY(until([&] { return session.catalog() && session.catalog()->vod(); }));
-        // Home has settled on its first card before the page is opened over it.
-        QVERIFY(until([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 15000));
         RouteStack *routes = window.routes();
         TvKeys::setModoControle(true);
 
