@@ -223,14 +223,28 @@ void RouteStack::replace(Route *route) {
     route->setParent(this);
     watchLoading(route);
     Route *gone = m_routes.last();
-    const int at = depth() - 1;
-    beginRemoveRows({}, at, at);
-    m_routes.removeLast();
-    endRemoveRows();
-    beginInsertRows({}, at, at);
+    remember(gone);
+    beginInsertRows({}, depth(), depth());
     m_routes.append(route);
     endInsertRows();
-    emit dataChanged(index(0), index(at), {ShownRole});
+    // The replaced route goes once the new one has arrived: while the new one
+    // is still being made, it stays drawn under it (and Back from the new one
+    // returns to it, as from any page still on its way).
+    QPointer<Route> arriving(route);
+    const auto drop = [this, gone, arriving] {
+        if (arriving && !arriving->loading() && m_routes.contains(arriving)) dropReplaced(gone);
+    };
+    if (route->loading()) connect(route, &Route::loadingChanged, gone, drop);
+    else dropReplaced(gone);
+}
+
+void RouteStack::dropReplaced(Route *gone) {
+    const int at = int(m_routes.indexOf(gone));
+    if (at < 0) return;
+    beginRemoveRows({}, at, at);
+    m_routes.removeAt(at);
+    endRemoveRows();
+    emit dataChanged(index(0), index(depth() - 1), {ShownRole});
     emit depthChanged();
     emit gone->popped();
     gone->deleteLater();

@@ -127,7 +127,8 @@ public:
     void push(Route *route);
     // Pops the top route; refused (false) for the last one.
     bool pop();
-    // Puts `route` in place of the top route.
+    // Puts `route` in place of the top route, which stays under it until the
+    // new one has arrived.
     void replace(Route *route);
     // Back to the first route.
     void popToFirst();
@@ -150,6 +151,7 @@ signals:
 private:
     int lastPageBelow(int index) const;
     void watchLoading(Route *route);
+    void dropReplaced(Route *gone);
     void remember(Route *covered);
     void restoreFocus(Route *route);
     bool giveKeptFocus(Route *route);

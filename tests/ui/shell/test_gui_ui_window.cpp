@@ -125,6 +125,7 @@ class TestUiWindow : public QObject {
 
     std::unique_ptr<FakeClockGuard> clock;
     std::unique_ptr<AppWindow> window;
+    QTemporaryDir pageDir;
 
     void pushPage(const char *qml, const QString &name) { gui::pushFixture(*window, qml, name); }
     QString focused() const { return gui::focusedFocusable(*window); }
@@ -133,6 +134,13 @@ class TestUiWindow : public QObject {
         return qobject_cast<T *>(gui::findItem(window->contentItem(), name));
     }
     void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window.get(), Qt::Key(key), mods); }
+    // A page view in a file of its own, for the routes that load views by address.
+    QUrl writePage(const char *qml) {
+        QFile file(pageDir.filePath("LongPage.qml"));
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(qml);
+        return QUrl::fromLocalFile(file.fileName());
+    }
     void settle() {
         clock->clock.flushFrames();
         clock->clock.advance(200);
@@ -409,12 +417,7 @@ private slots:
     // and takes no key meanwhile; once made, it shows with its default
     // control focused. Back while it is being made takes it away.
     void pagesAreMadeInTheBackground() {
-        QTemporaryDir dir;
-        QFile file(dir.filePath("LongPage.qml"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kLongPage);
-        file.close();
-        const QUrl longPage = QUrl::fromLocalFile(file.fileName());
+        const QUrl longPage = writePage(kLongPage);
         QTest::failOnWarning(QRegularExpression("incubation|Cannot create delegate"));
         RouteStack *routes = window->routes();
         auto *grid = window->routes()->topItem();
@@ -453,6 +456,26 @@ private slots:
             QCOMPARE(focused(), QString("t11"));
             clock->clock.advance(400);
         }
+    }
+
+    // A page put in place of the top one: the old one stays drawn under it
+    // until the new one has arrived.
+    void replacedPageStaysUntilTheNewOneArrives() {
+        const QUrl longPage = writePage(kLongPage);
+        RouteStack *routes = window->routes();
+        Route *first = fadeRoute(longPage, {}, true, "first");
+        routes->push(first);
+        QVERIFY(gui::until([&] { return !first->loading(); }, 10000));
+        QPointer<Route> old(first);
+        Route *next = fadeRoute(longPage, {}, true, "next");
+        routes->replace(next);
+        QVERIFY(next->loading());
+        QCOMPARE(routes->depth(), 3);
+        QVERIFY(first->item()->isVisible());
+        QVERIFY(gui::until([&] { return !next->loading(); }, 10000));
+        QCOMPARE(routes->depth(), 2);
+        QCOMPARE(routes->top(), next);
+        QVERIFY(gui::until([&] { return !old; }));
     }
 
     void languageChangeKeepsTheNavigation() {
