@@ -1,6 +1,7 @@
-// The screens no other benchmark opens, each opened in the running app from
-// home the way a viewer does (the section routine the side menu calls, the
-// openers of the details pages and of the profiles), on the generated
+// The screens no other benchmark opens (and the live screen, which its own
+// benchmark opens in a bare window, here as the app opens it), each opened in
+// the running app from home the way a viewer does (the section routine the
+// side menu calls, the openers of the details pages and of the profiles), on the generated
 // catalogue with a list of favourites. For each: NAME_open_ms, from the call
 // to the window's swap that first shows the screen's content (the median of
 // the runs after the first), and NAME_max_block_ms, the longest the main loop
@@ -232,6 +233,7 @@ int main(int argc, char **argv) {
         {"sports", section(Section::sports), {QStringLiteral("sports-match-"), QStringLiteral("sports-error")}},
         {"search_screen", section(Section::search), {QStringLiteral("busca-card-"), QStringLiteral("busca-canal-")}},
         {"series_grid", section(Section::series), {QStringLiteral("poster-")}},
+        {"live", section(Section::live), {QStringLiteral("ch-")}},
     };
     for (const Screen &screen : screens) {
         Figures f;

@@ -40,6 +40,15 @@ void key(QQuickWindow &window, Qt::Key k) { gui::key(window, k, 60); }
 void back(QQuickWindow &window) { gui::back(window, 100); }
 QQuickItem *findItem(QQuickItem *root, const QString &name) { return gui::findShown(root, name); }
 
+// Home with the catalogue's movies, settled on its first card before a page
+// is opened over it.
+bool homeWithMovies(gui::AppRun &run, const QStringList &bases) {
+    if (!run.openHome(bases)) return false;
+    AppSession &session = run.app->session();
+    if (!gui::until([&] { return session.catalog() && session.catalog()->vod(); })) return false;
+    return gui::until([&] { return gui::focusedName(run.app->window()).startsWith(QLatin1String("card-")); }, 15000);
+}
+
 // The nearest named line around the focus ("linha-…").
 QString focusedLine(QQuickWindow &window) {
     for (QQuickItem *i = window.activeFocusItem(); i; i = i->parentItem())
@@ -85,6 +94,26 @@ private slots:
             r.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("video/mp2t")));
             return r;
         });
+    }
+
+    // A page taken away while it is still being made leaves nothing behind
+    // that goes on being made, at whatever point the Back comes.
+    void quickBackFromAMoviePage() {
+        AppRun run;
+        QVERIFY(homeWithMovies(run, m_panel.bases()));
+        AppWindow &window = run.app->window();
+        AppSession &session = run.app->session();
+        RouteStack *routes = window.routes();
+        const int depth = routes->depth();
+        QTest::failOnWarning(QRegularExpression("incubation|Cannot create delegate"));
+        for (int wait = 0; wait <= 400; wait += 20) {
+            runDetached(openMovie(window.contentItem(), session.catalog()->vod()->at(size_t(3 + wait / 20))), "test");
+            QVERIFY(until([&] { return routes->depth() == depth + 1; }));
+            QTest::qWait(wait);
+            gui::back(window, 0);
+            QVERIFY(until([&] { return routes->depth() == depth; }));
+        }
+        QTest::qWait(300);
     }
 
     void movieAndSeriesPages() {
@@ -201,12 +230,9 @@ private slots:
     // the saved position.
     void moviePlaysAfterTheWarmUp() {
         AppRun run;
-        QVERIFY(run.openHome(m_panel.bases()));
+        QVERIFY(homeWithMovies(run, m_panel.bases()));
         AppWindow &window = run.app->window();
         AppSession &session = run.app->session();
-        QVERIFY(until([&] { return session.catalog() && session.catalog()->vod(); }));
-        // Home has settled on its first card before the page is opened over it.
-        QVERIFY(until([&] { return focusedName(window).startsWith(QLatin1String("card-")); }, 15000));
         RouteStack *routes = window.routes();
         TvKeys::setModoControle(true);
 
@@ -227,7 +253,9 @@ private slots:
             QTest::keyClick(&window, Qt::Key_Return);
             if (!until([&] { return routes->top()->name() == "player"; })) return nullptr;
             auto *player = qobject_cast<PlayerScreenState *>(routes->top()->state());
-            if (!player || player->player() != warm->player) return nullptr;
+            // The view sets the screen up once it is made, over a few frames.
+            if (!player || !until([&] { return player->player() != nullptr; })) return nullptr;
+            if (player->player() != warm->player) return nullptr;
             return player;
         };
         auto firstFrame = [&](PlayerScreenState *player) {

@@ -45,6 +45,7 @@ Route *makeEpgRoute(LiveGroupPtr group, EpgScreenEnv env) {
 }
 
 void installEpgScreen(AppSession &session) {
+    addPageView(kEpgScreenQml);
     QPointer<AppSession> s(&session);
     shellPages().guide = [s](const LiveGroupPtr &group) -> Route * {
         return s && group ? makeEpgRoute(group, epgScreenEnv(*s)) : nullptr;

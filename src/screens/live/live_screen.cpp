@@ -62,6 +62,7 @@ Route *makeLiveRoute(std::optional<QString> groupKey, LiveScreenEnv env) {
 }
 
 void installLiveScreen(AppSession &session) {
+    addPageView(kLiveScreenQml);
     QPointer<AppSession> s(&session);
     shellPages().live = [s](const std::optional<QString> &groupKey) -> Route * {
         if (!s) return nullptr;

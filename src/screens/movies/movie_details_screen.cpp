@@ -22,6 +22,7 @@ Route *makeMovieRoute(VodItem movie, DetailsEnv env) {
 }
 
 void installMovieDetails(AppSession &session) {
+    addPageView(kMovieDetailsQml);
     QPointer<AppSession> s(&session);
     shellPages().movie = [s](const VodItem &movie) -> Route * {
         if (!s) return nullptr;

@@ -20,6 +20,7 @@ Route *makeMyListRoute(AppSession &session) {
 }
 
 void installMyListScreen(AppSession &session) {
+    addPageView(kMyListQml);
     QPointer<AppSession> s(&session);
     shellPages().myList = [s]() -> Route * { return s ? makeMyListRoute(*s) : nullptr; };
 }

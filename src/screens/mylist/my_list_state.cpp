@@ -87,7 +87,8 @@ bool MyListState::titlesFound() {
 
 // Only the titles the favourites and the history name are looked up, in one
 // walk of each list with that small set of ids; on a big catalogue the walk
-// (about 15 ms for 250,000 movies) yields to the loop every 9 ms.
+// (about 15 ms for 250,000 movies) yields to the loop every 5 ms: with the
+// page being made and drawn around it, a longer slice held the loop past 10 ms.
 QCoro::Task<> MyListState::findTitles(Sought sought, int generation) {
     const std::shared_ptr<bool> alive = m_alive;
     const size_t total = (sought.movies ? sought.movies->size() : 0) + (sought.series ? sought.series->size() : 0);
@@ -102,7 +103,7 @@ QCoro::Task<> MyListState::findTitles(Sought sought, int generation) {
         slice.restart();
         co_return *alive && !m_gone && generation == m_seekGeneration;
     };
-    const auto due = [&](size_t i) { return sliced && (i & 1023) == 0 && slice.elapsed() >= 9; };
+    const auto due = [&](size_t i) { return sliced && (i & 1023) == 0 && slice.elapsed() >= 5; };
     QHash<QString, const VodItem *> movies;
     QHash<QString, const SeriesItem *> series;
     if (sought.movies && !sought.movieIds.isEmpty())

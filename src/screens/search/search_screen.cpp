@@ -23,6 +23,7 @@ Route *makeSearchRoute(AppSession &session, const QString &query) {
 }
 
 void installSearchScreen(AppSession &session) {
+    addPageView(kSearchScreenQml);
     QPointer<AppSession> s(&session);
     shellPages().search = [s](const QString &query) -> Route * { return s ? makeSearchRoute(*s, query) : nullptr; };
 }

@@ -22,6 +22,7 @@ Route *makeSeriesRoute(SeriesItem series, DetailsEnv env) {
 }
 
 void installSeriesDetails(AppSession &session) {
+    addPageView(kSeriesDetailsQml);
     QPointer<AppSession> s(&session);
     shellPages().series = [s](const SeriesItem &series) -> Route * {
         if (!s) return nullptr;

@@ -4,6 +4,7 @@
 #include "ui/shell/navigation.h"
 
 void installSettingsScreen(AppSession &session) {
+    addPageView(kSettingsQml);
     // The PIN this screen changes is the one the adult categories ask for,
     // and its reset locks them again.
     setParentalLock(parentalLockOf(&session));

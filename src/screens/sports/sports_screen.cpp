@@ -41,6 +41,7 @@ Route *makeSportsRoute(SportsScreenEnv env) {
 }
 
 void installSportsScreen(AppSession &session) {
+    addPageView(kSportsScreenQml);
     QPointer<AppSession> s(&session);
     shellPages().sports = [s]() -> Route * {
         if (!s) return nullptr;

@@ -9,5 +9,6 @@ Route *makeVodRoute(const QString &kind) {
 }
 
 void installVodScreens() {
+    addPageView(kVodScreenQml);
     shellPages().vod = [](const QString &kind) -> Route * { return makeVodRoute(kind); };
 }

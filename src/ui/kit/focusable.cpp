@@ -1,5 +1,6 @@
 #include "ui/kit/focusable.h"
 
+#include "ui/kit/route_stack.h"
 #include "ui/kit/scroll_glide.h"
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/vyt_env.h"
@@ -96,8 +97,12 @@ void Focusable::componentComplete() {
         // (a screen that learnt its real layout after it was built).
         if (!self || !self->m_autofocus || !self->window() || !self->isVisible()) return;
         QQuickItem *current = self->window()->activeFocusItem();
+        // A page made in the background comes while the page below is still
+        // drawn: a tile left focused there does not count.
+        const RouteStack *routes = RouteStack::around(self);
+        const bool below = routes && routes->indexHolding(current) < routes->indexHolding(self);
         if (current && current != self->window()->contentItem() && current->isVisible() &&
-            Focusable::around(current))
+            Focusable::around(current) && !below)
             return; // someone already has the focus
         self->forceActiveFocus(Qt::OtherFocusReason);
     }, this);

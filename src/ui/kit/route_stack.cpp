@@ -51,10 +51,26 @@ void Route::setInterceptsBack(bool on) {
 
 void Route::attach(QQuickItem *item) {
     if (m_item == item) return;
+    if (m_item) disconnect(m_item, nullptr, this, nullptr);
     m_item = item;
     if (item && item->metaObject()->indexOfProperty("route") >= 0)
         item->setProperty("route", QVariant::fromValue(this));
+    const int ready = item ? item->metaObject()->indexOfProperty("ready") : -1;
+    if (ready >= 0) {
+        const QMetaProperty p = item->metaObject()->property(ready);
+        if (p.hasNotifySignal())
+            connect(item, p.notifySignal(), this, metaObject()->method(metaObject()->indexOfMethod("readReady()")));
+    }
+    readReady();
     emit itemChanged();
+}
+
+void Route::readReady() {
+    const QVariant ready = m_item ? m_item->property("ready") : QVariant();
+    const bool loading = ready.isValid() && !ready.toBool();
+    if (loading == m_loading) return;
+    m_loading = loading;
+    emit loadingChanged();
 }
 
 void Route::keepFocus(QQuickItem *item) {
@@ -108,7 +124,18 @@ int RouteStack::lastPageBelow(int index) const {
     return -1;
 }
 
-int RouteStack::firstShown() const { return qMax(0, lastPageBelow(depth() - 1)); }
+int RouteStack::firstShown() const {
+    // A page still being made covers nothing yet.
+    int at = lastPageBelow(depth() - 1);
+    while (at > 0 && m_routes[at]->loading()) at = lastPageBelow(at - 1);
+    return qMax(0, at);
+}
+
+int RouteStack::indexHolding(QQuickItem *item) const {
+    for (int i = depth() - 1; i >= 0; --i)
+        if (m_routes[i]->item() && inside(item, m_routes[i]->item())) return i;
+    return -1;
+}
 
 void RouteStack::remember(Route *covered) {
     if (!covered || !m_window) return;
@@ -147,9 +174,17 @@ void RouteStack::restoreFocus(Route *route) {
     if (m_window) m_window->update();
 }
 
+void RouteStack::watchLoading(Route *route) {
+    connect(route, &Route::loadingChanged, this, [this] {
+        if (depth() > 0) emit dataChanged(index(0), index(depth() - 1), {ShownRole});
+        emit depthChanged();
+    });
+}
+
 void RouteStack::push(Route *route) {
     if (!route) return;
     route->setParent(this);
+    watchLoading(route);
     Route *below = top();
     remember(below);
     const int oldFirst = firstShown();
@@ -186,15 +221,30 @@ void RouteStack::replace(Route *route) {
         return;
     }
     route->setParent(this);
+    watchLoading(route);
     Route *gone = m_routes.last();
-    const int at = depth() - 1;
-    beginRemoveRows({}, at, at);
-    m_routes.removeLast();
-    endRemoveRows();
-    beginInsertRows({}, at, at);
+    remember(gone);
+    beginInsertRows({}, depth(), depth());
     m_routes.append(route);
     endInsertRows();
-    emit dataChanged(index(0), index(at), {ShownRole});
+    // The replaced route goes once the new one has arrived: while the new one
+    // is still being made, it stays drawn under it (and Back from the new one
+    // returns to it, as from any page still on its way).
+    QPointer<Route> arriving(route);
+    const auto drop = [this, gone, arriving] {
+        if (arriving && !arriving->loading() && m_routes.contains(arriving)) dropReplaced(gone);
+    };
+    if (route->loading()) connect(route, &Route::loadingChanged, gone, drop);
+    else dropReplaced(gone);
+}
+
+void RouteStack::dropReplaced(Route *gone) {
+    const int at = int(m_routes.indexOf(gone));
+    if (at < 0) return;
+    beginRemoveRows({}, at, at);
+    m_routes.removeAt(at);
+    endRemoveRows();
+    emit dataChanged(index(0), index(depth() - 1), {ShownRole});
     emit depthChanged();
     emit gone->popped();
     gone->deleteLater();

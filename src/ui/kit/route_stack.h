@@ -27,6 +27,7 @@ class Route : public QObject {
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(bool interceptsBack READ interceptsBack WRITE setInterceptsBack NOTIFY interceptsBackChanged)
     Q_PROPERTY(QQuickItem *item READ item NOTIFY itemChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 public:
     enum Kind { Page, Dialog, Sheet, Keyboard };
     Q_ENUM(Kind)
@@ -40,6 +41,10 @@ public:
     QObject *state() const { return m_state; }
     QString name() const { return m_name; }
     QQuickItem *item() const { return m_item; }
+    // While the route's view is still being made in the background: it takes
+    // no input yet and the page below stays drawn. A view says so with a
+    // `ready` property (with its notify signal); one without is ready at once.
+    bool loading() const { return m_loading; }
 
     Route *withSource(const QUrl &url, const QVariantMap &props = {});
     Route *withComponent(QQmlComponent *component, const QVariantMap &props = {});
@@ -66,6 +71,7 @@ public:
 
 signals:
     void itemChanged();
+    void loadingChanged();
     void interceptsBackChanged();
     void backRequested();
     void covered();
@@ -75,6 +81,7 @@ signals:
 private:
     friend class RouteStack;
     bool handleBack();
+    Q_SLOT void readReady();
 
     Kind m_kind;
     QString m_name;
@@ -86,6 +93,7 @@ private:
     QPointer<QQuickItem> m_savedFocus;
     QRectF m_savedPlace;
     bool m_intercepts = false;
+    bool m_loading = false;
     std::function<bool()> m_backHandler;
     QList<QPair<QPointer<QObject>, std::function<bool()>>> m_ownedHandlers;
 };
@@ -112,12 +120,15 @@ public:
     QQuickItem *topItem() const { return top() ? top()->item() : nullptr; }
     // The lowest route still drawn: the top page and everything above it.
     int firstShown() const;
+    // The route whose view holds `item`; -1 for none.
+    int indexHolding(QQuickItem *item) const;
 
     // Takes ownership of the route.
     void push(Route *route);
     // Pops the top route; refused (false) for the last one.
     bool pop();
-    // Puts `route` in place of the top route.
+    // Puts `route` in place of the top route, which stays under it until the
+    // new one has arrived.
     void replace(Route *route);
     // Back to the first route.
     void popToFirst();
@@ -139,6 +150,8 @@ signals:
 
 private:
     int lastPageBelow(int index) const;
+    void watchLoading(Route *route);
+    void dropReplaced(Route *gone);
     void remember(Route *covered);
     void restoreFocus(Route *route);
     bool giveKeptFocus(Route *route);

@@ -4,13 +4,16 @@ import Quno.Shell
 
 // A page route's page: the view on an opaque surface, faded in over 180 ms,
 // with the touch back controls (a round back button and a left-edge swipe)
-// while the viewer uses touch off a television.
+// while the viewer uses touch off a television. The view is made in slices
+// between frames, so that opening a screen never holds the loop for long;
+// until it is made the page is not `ready` and the page below stays drawn.
 Item {
     id: page
     property url pageSource
     property var pageProperties: ({})
     property bool touchBack: true
     readonly property Item view: content.item
+    readonly property bool ready: content.status !== Loader.Loading
 
     readonly property bool phone: PhonePortrait.active
     // The canvas scale: window pixels per logical pixel.
@@ -19,7 +22,8 @@ Item {
     readonly property bool touchShown: touchBack && !TvKeys.modoControle && !VytEnv.isTv
 
     opacity: 0
-    NumberAnimation on opacity { from: 0; to: 1; duration: 180 }
+    NumberAnimation on opacity { id: fadeIn; running: false; from: 0; to: 1; duration: 180 }
+    onReadyChanged: if (ready) fadeIn.start()
 
     Rectangle {
         anchors.fill: parent
@@ -30,7 +34,11 @@ Item {
         id: content
         anchors.fill: parent
         focus: true
-        Component.onCompleted: setSource(page.pageSource, page.pageProperties)
+        asynchronous: true
+        Component.onCompleted: {
+            setSource(page.pageSource, page.pageProperties)
+            if (page.ready) fadeIn.start()
+        }
     }
 
     EdgeSwipeBack {

@@ -49,6 +49,8 @@ Item {
         next.opacity = 1
         if (old)
             old.opacity = 0
+        if (key === "home")
+            Nav.warmPages(page)
     }
 
     onKeyChanged: swap()

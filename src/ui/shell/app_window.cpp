@@ -6,12 +6,42 @@
 #include "ui/kit/tv_keys.h"
 
 #include <QKeyEvent>
-#include <QQmlEngine>
 #include <QPointer>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
+#include <QTimer>
+
+namespace {
+// Makes the views that are built in the background (pages, asynchronous
+// loaders, the delegates nested in them) a few milliseconds at a time, one
+// turn of the loop apart, so that keys, timers and frames come between. The
+// window's own controller gives a frame's third, doubled where the scene graph
+// draws on this thread: 10 ms and more at a time.
+class SlicedIncubation : public QObject, public QQmlIncubationController {
+public:
+    explicit SlicedIncubation(QObject *parent) : QObject(parent) {
+        m_turn.setInterval(0);
+        connect(&m_turn, &QTimer::timeout, this, [this] {
+            incubateFor(kSliceMs);
+            if (incubatingObjectCount() == 0) m_turn.stop();
+        });
+    }
+
+protected:
+    void incubatingObjectCountChanged(int count) override {
+        if (count > 0 && !m_turn.isActive()) m_turn.start();
+    }
+
+private:
+    static constexpr int kSliceMs = 4;
+    QTimer m_turn;
+};
+} // namespace
 
 AppWindow::AppWindow(QWindow *parent) : QQuickView(parent), m_routes(new RouteStack(this)) {
     // The QML modules are served from the resources at qrc:/<uri path>/.
     engine()->addImportPath(QStringLiteral("qrc:/"));
+    engine()->setIncubationController(new SlicedIncubation(this));
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(QColor::fromRgba(0xFF080808));
     m_routes->setWindow(this);

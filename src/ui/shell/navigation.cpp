@@ -4,9 +4,11 @@
 #include "base/tasks.h"
 #include "ui/kit/route_stack.h"
 #include "ui/kit/tv_keys.h"
+#include "ui/shell/page_warmup.h"
 #include "ui/shell/shell_focus.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 
 namespace {
@@ -47,6 +49,11 @@ QCoro::Task<> pushAndWait(QPointer<RouteStack> routes, Route *route, bool replac
 ShellPages &shellPages() {
     static ShellPages pages;
     return pages;
+}
+
+void addPageView(const char *view) {
+    const QUrl url(QString::fromLatin1(view));
+    if (!shellPages().views.contains(url)) shellPages().views.append(url);
 }
 
 Route *fadeRoute(const QUrl &page, const QVariantMap &properties, bool touchBack, const QString &name) {
@@ -174,6 +181,8 @@ bool Nav::canPop(QQuickItem *context) const {
     RouteStack *r = navigatorOf(context);
     return r && r->depth() > 1;
 }
+
+void Nav::warmPages(QQuickItem *context) { warmPageViews(qmlEngine(context), shellPages().views); }
 
 void Nav::maybePop(QQuickItem *context) {
     if (RouteStack *r = navigatorOf(context)) r->maybePop();

@@ -42,9 +42,13 @@ struct ShellPages {
     std::function<Route *(const SeriesItem &series)> series;
     std::function<Route *(const PlayRequest &request)> player;
     std::function<Route *()> profiles;
+    // The views those pages show, compiled ahead of their first open.
+    QList<QUrl> views;
 };
 // The factories in use; an empty one builds the stand-in page.
 ShellPages &shellPages();
+// Adds a page's view to those compiled ahead (once).
+void addPageView(const char *view);
 
 // The page route every routine pushes: the page on an opaque surface, faded
 // in, with the touch back controls unless `touchBack` is false.
@@ -92,6 +96,9 @@ public:
     // button (the home screen on Up from its first row); false outside a
     // frame or without a header.
     Q_INVOKABLE bool focusProfile(QQuickItem *context) const;
+    // Once home is shown: the page views' QML types are loaded and compiled
+    // in idle time, one at a time, without making anything.
+    Q_INVOKABLE void warmPages(QQuickItem *context);
     Q_INVOKABLE bool swipeGoesBack(qreal distance, qreal endVelocity, qreal screenWidth) const {
         return edgeSwipeGoesBack(distance, endVelocity, screenWidth);
     }

@@ -178,10 +178,14 @@ private slots:
         QVERIFY(until([&] { return !state->shown().empty(); }));
         QQuickItem *grid = findItem(w.contentItem(), "vod-grid-view");
         QVERIFY(grid);
-        // Three columns: the fourth poster starts the second row.
-        QQuickItem *first = findItem(grid, "poster-" + state->shown()[0]->id);
-        QQuickItem *fourth = findItem(grid, "poster-" + state->shown()[3]->id);
-        QVERIFY(first && fourth);
+        // Three columns: the fourth poster starts the second row (the page is
+        // made over a few frames).
+        QQuickItem *first = nullptr, *fourth = nullptr;
+        QVERIFY(until([&] {
+            first = findItem(grid, "poster-" + state->shown()[0]->id);
+            fourth = findItem(grid, "poster-" + state->shown()[3]->id);
+            return first && fourth;
+        }));
         QCOMPARE(fourth->mapToScene(QPointF()).x(), first->mapToScene(QPointF()).x());
         shot(w, "grids_movies_phone");
     }

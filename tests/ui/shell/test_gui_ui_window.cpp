@@ -9,10 +9,12 @@
 #include "ui/kit/tv_keys.h"
 #include "ui/kit/ui_strings.h"
 #include "ui/kit/vyt_canvas.h"
+#include "ui/shell/navigation.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -92,6 +94,30 @@ Item {
     Item { Focusable { objectName: "inner"; width: 200; height: 100; autofocus: true } }
 }
 )";
+// A page long enough to make that it is made over several turns of the loop,
+// with a list whose delegates are made in the background too.
+const char kLongPage[] = R"(
+import QtQuick
+import Quno.Kit
+Item {
+    Focusable { objectName: "default"; width: 200; height: 100; autofocus: true }
+    Column {
+        y: 200
+        Repeater {
+            model: 1500
+            delegate: Rectangle { required property int index; width: 40 + index % 7; height: 2; color: "gray" }
+        }
+    }
+    ListView {
+        y: 120; width: 1000; height: 60
+        orientation: ListView.Horizontal
+        keyNavigationEnabled: false
+        cacheBuffer: 4000
+        model: 200
+        delegate: Rectangle { width: 40; height: 40; Text { text: "x"; textFormat: Text.PlainText } }
+    }
+}
+)";
 } // namespace
 
 class TestUiWindow : public QObject {
@@ -99,6 +125,7 @@ class TestUiWindow : public QObject {
 
     std::unique_ptr<FakeClockGuard> clock;
     std::unique_ptr<AppWindow> window;
+    QTemporaryDir pageDir;
 
     void pushPage(const char *qml, const QString &name) { gui::pushFixture(*window, qml, name); }
     QString focused() const { return gui::focusedFocusable(*window); }
@@ -107,6 +134,13 @@ class TestUiWindow : public QObject {
         return qobject_cast<T *>(gui::findItem(window->contentItem(), name));
     }
     void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window.get(), Qt::Key(key), mods); }
+    // A page view in a file of its own, for the routes that load views by address.
+    QUrl writePage(const char *qml) {
+        QFile file(pageDir.filePath("LongPage.qml"));
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(qml);
+        return QUrl::fromLocalFile(file.fileName());
+    }
     void settle() {
         clock->clock.flushFrames();
         clock->clock.advance(200);
@@ -377,6 +411,71 @@ private slots:
         clock->clock.advance(400);
         press(Qt::Key_Back); // not taken by the page: the table pops
         QCOMPARE(window->routes()->depth(), 1);
+    }
+
+    // A screen's page is made in the background: the page below stays drawn
+    // and takes no key meanwhile; once made, it shows with its default
+    // control focused. Back while it is being made takes it away.
+    void pagesAreMadeInTheBackground() {
+        const QUrl longPage = writePage(kLongPage);
+        QTest::failOnWarning(QRegularExpression("incubation|Cannot create delegate"));
+        RouteStack *routes = window->routes();
+        auto *grid = window->routes()->topItem();
+        find<Focusable>("t11")->forceActiveFocus();
+        const int activations = grid->property("activations").toInt();
+
+        for (const bool backEarly : {false, true}) {
+            Route *route = fadeRoute(longPage, {}, true, "long");
+            routes->push(route);
+            QCOMPARE(routes->depth(), 2);
+            QVERIFY(route->loading());
+            QVERIFY(find("t11")->isVisible());
+            QVERIFY(!gui::findItem(route->item(), "default"));
+            press(Qt::Key_Right);
+            press(Qt::Key_Return);
+            QVERIFY(!find("t12")->hasActiveFocus());
+            QCOMPARE(grid->property("activations").toInt(), activations);
+            if (backEarly) {
+                press(Qt::Key_Escape);
+                QCOMPARE(routes->depth(), 1);
+                QTest::qWait(300);  // whatever was left of the making
+                settle();
+                QCOMPARE(focused(), QString("t11"));
+                break;
+            }
+            QVERIFY(gui::until([&] { return !route->loading(); }, 10000));
+            QVERIFY(!find("t11")->isVisible());
+            QVERIFY(gui::until([&] {
+                settle();
+                return focused() == QLatin1String("default");
+            }, 5000));
+            clock->clock.advance(400);
+            press(Qt::Key_Escape);
+            QCOMPARE(routes->depth(), 1);
+            settle();
+            QCOMPARE(focused(), QString("t11"));
+            clock->clock.advance(400);
+        }
+    }
+
+    // A page put in place of the top one: the old one stays drawn under it
+    // until the new one has arrived.
+    void replacedPageStaysUntilTheNewOneArrives() {
+        const QUrl longPage = writePage(kLongPage);
+        RouteStack *routes = window->routes();
+        Route *first = fadeRoute(longPage, {}, true, "first");
+        routes->push(first);
+        QVERIFY(gui::until([&] { return !first->loading(); }, 10000));
+        QPointer<Route> old(first);
+        Route *next = fadeRoute(longPage, {}, true, "next");
+        routes->replace(next);
+        QVERIFY(next->loading());
+        QCOMPARE(routes->depth(), 3);
+        QVERIFY(first->item()->isVisible());
+        QVERIFY(gui::until([&] { return !next->loading(); }, 10000));
+        QCOMPARE(routes->depth(), 2);
+        QCOMPARE(routes->top(), next);
+        QVERIFY(gui::until([&] { return !old; }));
     }
 
     void languageChangeKeepsTheNavigation() {
