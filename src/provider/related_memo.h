@@ -3,7 +3,7 @@
 // remembered against what they were computed from: a page rebuilds often
 // (focus, favourites, loading) and each rebuild then costs one comparison.
 // A list of more than 2000 titles first reads every match key in slices of
-// about 9 ms on the main loop, so the page never blocks; the results arrive
+// about 5 ms on the main loop, so the page never blocks; the results arrive
 // through onReady. Main loop only.
 
 #include "base/clock.h"
@@ -31,7 +31,9 @@ struct RelatedResult {
 namespace relatedmemo {
 constexpr qsizetype kSliceAbove = 2000;
 constexpr qsizetype kMaxVersions = 6;
-constexpr qint64 kSliceNs = 9 * 1000000;
+// Short: the page is still being made around the walk, and a slice of each
+// in one turn of the loop held it past 10 ms at 9 ms.
+constexpr qint64 kSliceNs = 5 * 1000000;
 
 void runJob(QCoro::Task<> &&task);
 } // namespace relatedmemo
