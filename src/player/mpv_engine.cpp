@@ -120,6 +120,8 @@ QVariant MpvEngine::fromNode(const mpv_node &node) {
     }
 }
 
+MpvEngine::MpvEngine(LocaleSet) { m_handle = mpv_create(); }
+
 MpvEngine::MpvEngine() {
     // libmpv parses numbers with the C library: it refuses to start otherwise.
     std::setlocale(LC_NUMERIC, "C");

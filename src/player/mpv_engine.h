@@ -20,6 +20,10 @@ class MpvEngine : public QObject, public Engine {
     Q_OBJECT
 public:
     MpvEngine();
+    // For a caller that has set the C numeric locale already (libmpv needs it):
+    // setlocale is not safe to call beside other threads.
+    struct LocaleSet {};
+    explicit MpvEngine(LocaleSet);
     ~MpvEngine() override;
 
     int setOption(const QString &name, const QString &value) override;
