@@ -35,6 +35,9 @@ public:
     QCoro::Task<EngineReply> command(QVariant args) override;
     QCoro::Task<std::optional<QVariant>> getProperty(QString name) override;
     QCoro::Task<> terminate() override;
+    // Blocks this thread until the engine is gone: for one that never played,
+    // where no event loop is left to wait on (the end of the process).
+    void terminateNow();
     quintptr nativeHandle() const override { return reinterpret_cast<quintptr>(m_handle); }
 
     static QVariant fromNode(const mpv_node &node);

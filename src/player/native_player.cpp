@@ -204,7 +204,10 @@ namespace {
 struct Spare {
     std::future<MpvEngine *> making;
     ~Spare() {
-        if (making.valid()) delete making.get();
+        if (!making.valid()) return;
+        // The process ends: a teardown left running on its own thread would race the exit.
+        std::unique_ptr<MpvEngine> left(making.get());
+        left->terminateNow();
     }
 };
 Spare &spare() {
