@@ -11,6 +11,7 @@
 
 #include <clocale>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct MpvEngine::Pending {
@@ -120,6 +121,8 @@ QVariant MpvEngine::fromNode(const mpv_node &node) {
     }
 }
 
+MpvEngine::MpvEngine(LocaleSet) { m_handle = mpv_create(); }
+
 MpvEngine::MpvEngine() {
     // libmpv parses numbers with the C library: it refuses to start otherwise.
     std::setlocale(LC_NUMERIC, "C");
@@ -226,6 +229,14 @@ QCoro::Task<> MpvEngine::terminate() {
         QMetaObject::invokeMethod(latch, [done = std::move(done)] { done->set(); }, Qt::QueuedConnection);
     }).detach();
     co_await *done;
+}
+
+void MpvEngine::terminateNow() {
+    if (!m_handle) return;
+    mpv_handle *h = std::exchange(m_handle, nullptr);
+    mpv_set_wakeup_callback(h, nullptr, nullptr);
+    failAllPending();
+    mpv_terminate_destroy(h);
 }
 
 void MpvEngine::failAllPending() {

@@ -20,6 +20,10 @@ class MpvEngine : public QObject, public Engine {
     Q_OBJECT
 public:
     MpvEngine();
+    // For a caller that has set the C numeric locale already (libmpv needs it):
+    // setlocale is not safe to call beside other threads.
+    struct LocaleSet {};
+    explicit MpvEngine(LocaleSet);
     ~MpvEngine() override;
 
     int setOption(const QString &name, const QString &value) override;
@@ -31,6 +35,9 @@ public:
     QCoro::Task<EngineReply> command(QVariant args) override;
     QCoro::Task<std::optional<QVariant>> getProperty(QString name) override;
     QCoro::Task<> terminate() override;
+    // Blocks this thread until the engine is gone: for one that never played,
+    // where no event loop is left to wait on (the end of the process).
+    void terminateNow();
     quintptr nativeHandle() const override { return reinterpret_cast<quintptr>(m_handle); }
 
     static QVariant fromNode(const mpv_node &node);

@@ -6,12 +6,16 @@
 #include "player/mpv_lock.h"
 #include "player/player_log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <clocale>
 #include <cmath>
+#include <future>
 #include <vector>
 
 namespace {
@@ -105,30 +109,8 @@ QString demuxerCacheDir() {
     return dir;
 }
 
-bool isReportedError(const EngineEvent &e) {
-    if (e.level != QLatin1String("error")) return false;
-    static const QStringList prefixes{"file", "vd", "ad", "cplayer", "stream"};
-    if (prefixes.contains(e.prefix)) return true;
-    return e.prefix == QLatin1String("ffmpeg") && e.text.startsWith(QLatin1String("tcp:"));
-}
-} // namespace
-
-const QStringList &NativePlayer::engineProperties() {
-    static const QStringList names{"audio-device", "audio-device-list"};
-    return names;
-}
-
-const QStringList &NativePlayer::observedProperties() {
-    static const QStringList names = [] {
-        QStringList out;
-        for (const auto &entry : propertyTable()) out.append(entry.first);
-        return out;
-    }();
-    return names;
-}
-
-NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_engine(std::move(engine)) {
-    m_engine->setEventSink([this](const EngineEvent &e) { onEvent(e); });
+// The creation options, then the start.
+void configureEngine(Engine &engine, const NativePlayerConfig &config, const QString &cacheDir) {
     const QString buffer = QString::number(config.bufferSize);
     const QString lavf = QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,protocol_whitelist=[%1]")
                              .arg(config.protocolWhitelist.join(QLatin1Char(',')));
@@ -144,7 +126,7 @@ NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_en
         {"dither", "no"},
         {"cache", "yes"},
         {"cache-on-disk", "yes"},
-        {"demuxer-cache-dir", demuxerCacheDir()},
+        {"demuxer-cache-dir", cacheDir},
         {"hr-seek", "yes"},
         {"hr-seek-framedrop", "no"},
         {"correct-downscaling", "no"},
@@ -173,16 +155,94 @@ NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config) : m_en
         {"title", "Quno"},
     };
     for (const auto &[name, value] : options) {
-        int rc = m_engine->setOption(name, value);
+        int rc = engine.setOption(name, value);
         // libmpv 0.35 still calls the disk cache's folder "cache-dir".
-        if (rc < 0 && name == QLatin1String("demuxer-cache-dir")) rc = m_engine->setOption(QStringLiteral("cache-dir"), value);
+        if (rc < 0 && name == QLatin1String("demuxer-cache-dir")) rc = engine.setOption(QStringLiteral("cache-dir"), value);
         if (rc < 0) playerNote(QStringLiteral("engine option %1 skipped (%2)").arg(name).arg(rc));
     }
-    if (!m_engine->initialize()) playerNote(QStringLiteral("engine failed to start"));
+    if (!engine.initialize()) playerNote(QStringLiteral("engine failed to start"));
+}
+
+bool isReportedError(const EngineEvent &e) {
+    if (e.level != QLatin1String("error")) return false;
+    static const QStringList prefixes{"file", "vd", "ad", "cplayer", "stream"};
+    if (prefixes.contains(e.prefix)) return true;
+    return e.prefix == QLatin1String("ffmpeg") && e.text.startsWith(QLatin1String("tcp:"));
+}
+} // namespace
+
+const QStringList &NativePlayer::engineProperties() {
+    static const QStringList names{"audio-device", "audio-device-list"};
+    return names;
+}
+
+const QStringList &NativePlayer::observedProperties() {
+    static const QStringList names = [] {
+        QStringList out;
+        for (const auto &entry : propertyTable()) out.append(entry.first);
+        return out;
+    }();
+    return names;
+}
+
+NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config)
+    : NativePlayer(configured(std::move(engine), config), config, Configured{}) {}
+
+std::unique_ptr<Engine> NativePlayer::configured(std::unique_ptr<Engine> engine, const Config &config) {
+    configureEngine(*engine, config, demuxerCacheDir());
+    return engine;
+}
+
+NativePlayer::NativePlayer(std::unique_ptr<Engine> engine, Config config, Configured) : m_engine(std::move(engine)) {
+    m_engine->setEventSink([this](const EngineEvent &e) { onEvent(e); });
     m_engine->requestLogMessages(config.logLevel);
 }
 
+namespace {
+// The spare engine, made and started on a thread of its own; it moves itself to
+// the main loop's thread before it starts, so its wakeups are posted there.
+struct Spare {
+    std::future<MpvEngine *> making;
+    ~Spare() {
+        if (!making.valid()) return;
+        // The process ends: a teardown left running on its own thread would race the exit.
+        std::unique_ptr<MpvEngine> left(making.get());
+        left->terminateNow();
+    }
+};
+Spare &spare() {
+    static Spare s;
+    return s;
+}
+} // namespace
+
+void NativePlayer::prepareSpare() {
+    auto *app = QCoreApplication::instance();
+    Spare &s = spare();
+    if (!app || s.making.valid()) return;
+    // Set here, on the main loop: setlocale is not safe beside other threads.
+    std::setlocale(LC_NUMERIC, "C");
+    s.making = std::async(std::launch::async, [home = app->thread(), cacheDir = demuxerCacheDir()] {
+        auto *engine = new MpvEngine(MpvEngine::LocaleSet{});
+        engine->moveToThread(home);
+        configureEngine(*engine, Config{}, cacheDir);
+        return engine;
+    });
+}
+
+bool NativePlayer::spareReady() {
+    const Spare &s = spare();
+    return s.making.valid() && s.making.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 std::shared_ptr<NativePlayer> NativePlayer::create(Config config) {
+    Spare &s = spare();
+    if (s.making.valid() && config == Config{}) {
+        // One still on its way is waited for: what is left of its making is
+        // never more than making one here.
+        std::unique_ptr<Engine> engine(s.making.get());
+        return std::shared_ptr<NativePlayer>(new NativePlayer(std::move(engine), std::move(config), Configured{}));
+    }
     return std::make_shared<NativePlayer>(std::make_unique<MpvEngine>(), std::move(config));
 }
 
@@ -272,28 +332,35 @@ QCoro::Task<> NativePlayer::open(Media media, bool play) {
     auto keep = weak_from_this().lock();
     auto guard = co_await lockUsable();
     co_await stopLocked();
-    const int paused = co_await m_engine->setProperty(kPause, QStringLiteral("yes"));
-    Q_UNUSED(paused);
     m_group = ++m_groupSeq;
     for (const QString &name : observedProperties())
         if (!engineProperties().contains(name)) m_engine->observe(m_group, name);
 
+    // All sent at once, in order: the engine takes them one after the other, and
+    // the file starts loading without a round trip to this loop between them.
+    m_startedEntry = -1;
     const QVariant args = loadfileCommand(media, !m_videoReady || m_videoReady());
+    auto paused = m_engine->setProperty(kPause, QStringLiteral("yes"));
     m_loaded = true;
-    const EngineReply loaded = co_await m_engine->command(args);
-    if (loaded.error < 0) throw PlayerError(QStringLiteral("[Player.open] the engine refused the address (%1)").arg(loaded.error));
-    const QVariantMap result = loaded.result.toMap();
-    m_activeEntry = result.contains("playlist_entry_id") ? result.value("playlist_entry_id").toLongLong() : 0;
-
-    m_state.playlist = playlistOf(media);
-    m_stream->pushPlaylist(m_state.playlist);
-    if (play) {
-        const int rc = co_await m_engine->setProperty(kPause, QStringLiteral("no"));
-        Q_UNUSED(rc);
-        setPlaying(true);
+    auto loading = m_engine->command(args);
+    std::optional<QCoro::Task<int>> resumed;
+    if (play) resumed.emplace(m_engine->setProperty(kPause, QStringLiteral("no")));
+    auto selected = m_engine->setProperty(QStringLiteral("playlist-pos"), QStringLiteral("0"));
+    Q_UNUSED(co_await paused);
+    const EngineReply loaded = co_await loading;
+    if (loaded.error >= 0) {
+        const QVariantMap result = loaded.result.toMap();
+        m_activeEntry = result.contains("playlist_entry_id") ? result.value("playlist_entry_id").toLongLong() : 0;
+        if (m_startedEntry == m_activeEntry) m_started = true;
+        m_state.playlist = playlistOf(media);
+        m_stream->pushPlaylist(m_state.playlist);
     }
-    const int pos = co_await m_engine->setProperty(QStringLiteral("playlist-pos"), QStringLiteral("0"));
-    Q_UNUSED(pos);
+    if (resumed) {
+        Q_UNUSED(co_await *resumed);
+        if (loaded.error >= 0) setPlaying(true);
+    }
+    Q_UNUSED(co_await selected);
+    if (loaded.error < 0) throw PlayerError(QStringLiteral("[Player.open] the engine refused the address (%1)").arg(loaded.error));
 }
 
 QCoro::Task<> NativePlayer::stop() {
@@ -350,6 +417,8 @@ QCoro::Task<> NativePlayer::setSubtitleTrack(SubtitleTrack track) {
 
 QCoro::Task<> NativePlayer::dispose() {
     auto keep = weak_from_this().lock();
+    // The next player starts on an engine made while this one goes.
+    if (dynamic_cast<MpvEngine *>(m_engine.get())) prepareSpare();
     auto guard = co_await lockUsable();
     m_disposed = true;
     m_group = 0;
@@ -420,7 +489,10 @@ void NativePlayer::onEvent(const EngineEvent &e) {
         if (isReportedError(e)) m_stream->pushError(redactAddresses(e.text.trimmed()));
         break;
     case EngineEvent::Kind::StartFile:
-        if (m_group != 0 && e.entryId == m_activeEntry) m_started = true;
+        if (m_group == 0) break;
+        if (e.entryId == m_activeEntry) m_started = true;
+        // The load's reply may come after the file started: kept until it does.
+        else if (m_activeEntry < 0) m_startedEntry = e.entryId;
         break;
     case EngineEvent::Kind::EndFile:
         if (e.entryId != m_activeEntry || m_activeEntry < 0) break;

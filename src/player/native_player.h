@@ -22,6 +22,7 @@ struct NativePlayerConfig {
     QString logLevel = QStringLiteral("error");
     qint64 bufferSize = 33554432;  // 32 MiB
     QStringList protocolWhitelist{"udp", "rtp", "tcp", "tls", "data", "file", "http", "https", "crypto"};
+    bool operator==(const NativePlayerConfig &) const = default;
 };
 
 class NativePlayer : public PlatformPlayer {
@@ -36,8 +37,17 @@ public:
 
     explicit NativePlayer(std::unique_ptr<Engine> engine, Config config);
     explicit NativePlayer(std::unique_ptr<Engine> engine) : NativePlayer(std::move(engine), Config{}) {}
-    // With a real libmpv engine.
+    // With a real libmpv engine: for the default configuration the spare one
+    // when one was asked for (waited for if still being made), else one made now.
     static std::shared_ptr<NativePlayer> create(Config config = {});
+    // Makes a libmpv engine with the default configuration off the main loop and
+    // keeps it for the next create, unless one is kept or on its way already.
+    // Creating and starting an engine costs milliseconds of the caller's thread
+    // that a play would otherwise wait for. Each libmpv player's dispose asks
+    // for one.
+    static void prepareSpare();
+    // Whether a spare is made and waiting.
+    static bool spareReady();
     ~NativePlayer() override;
 
     Kind kind() const override { return Kind::Mpv; }
@@ -70,6 +80,10 @@ public:
     QCoro::Task<> reselectVideo();
 
 private:
+    struct Configured {};
+    // An engine that has its creation options and was started already.
+    NativePlayer(std::unique_ptr<Engine> engine, Config config, Configured);
+    static std::unique_ptr<Engine> configured(std::unique_ptr<Engine> engine, const Config &config);
     QCoro::Task<> stopLocked();
     void ensureUsable() const;
     void onEvent(const EngineEvent &e);
@@ -92,6 +106,7 @@ private:
     bool m_loaded = false;      // a loadfile since the playlist was last cleared
     bool m_engineWatched = false;
     qint64 m_activeEntry = -1;  // playlist entry of the current media until its end
+    qint64 m_startedEntry = -1; // an entry that started before the load was answered
     std::shared_ptr<Latch> m_endLatch;
     bool m_pause = true, m_coreIdle = false, m_pausedForCache = false, m_eof = false, m_started = false;
 };

@@ -124,6 +124,31 @@ private slots:
         syncWait(p.dispose());
     }
 
+    void spareEngineServesTheNextPlayer() {
+        NativePlayer::prepareSpare();
+        QTRY_VERIFY_WITH_TIMEOUT(NativePlayer::spareReady(), 10000);
+        gui::TunedPlayer rig = gui::tunedPlayer(true);
+        QVERIFY(!NativePlayer::spareReady());  // taken
+        auto native = std::static_pointer_cast<NativePlayer>(rig.player->platformPlayerPtr());
+        // Made on another thread, with the creation options of any other engine.
+        const QStringList names{"keep-open", "idle", "demuxer-max-bytes", "network-timeout"};
+        const auto read = syncWait(native->readProperties(names));
+        QCOMPARE(read.size(), 4);
+        for (const auto &v : read) QVERIFY(v.has_value());
+        QVERIFY(read[0]->toBool());
+        QVERIFY(read[1]->toBool());
+        QCOMPARE(read[2]->toLongLong(), 33554432);
+        QCOMPARE(read[3]->toDouble(), 5.0);
+        // Its events come to this loop: the stream plays and reports.
+        showView(rig.output.get());
+        const Media media{m_server->tsUrl()};
+        syncWait(rig.player->open(media));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.player->state().positionMs > 300, 15000);
+        syncWait(rig.player->dispose());
+        // The next one is made while this one goes.
+        QTRY_VERIFY_WITH_TIMEOUT(NativePlayer::spareReady(), 10000);
+    }
+
     void errorsForRefusedAddresses_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("404") << 404;

@@ -112,6 +112,34 @@ private slots:
         now(fp.player->dispose());
     }
 
+    void openSendsEverythingBeforeAnyReply() {
+        // The file starts loading without a wait on this loop between the steps;
+        // the open still ends only once the engine has answered them all.
+        auto fp = makeFakePlayer();
+        fp.engine->holdReplies = true;
+        bool done = false;
+        auto run = [](std::shared_ptr<Player> p, bool *done) -> QCoro::Task<> {
+            const Media m{"http://h/a.ts"};
+            co_await p->open(m);
+            *done = true;
+        };
+        auto t = run(fp.player, &done);
+        const QStringList expected{"set pause=yes", "command loadfile http://h/a.ts append", "set pause=no",
+                                   "set playlist-pos=0"};
+        QCOMPARE(fp.engine->calls, expected);
+        QCOMPARE(fp.engine->pendingReplies(), 4);
+        QVERIFY(!fp.player->state().playing);
+        fp.engine->completeNext();
+        fp.engine->completeNext();
+        QCOMPARE(fp.player->state().playlist.medias.size(), 1);  // the load was answered
+        QVERIFY(!done && !fp.player->state().playing);
+        fp.engine->completeAll();
+        QVERIFY(done);
+        QVERIFY(fp.player->state().playing);
+        fp.engine->holdReplies = false;
+        now(fp.player->dispose());
+    }
+
     void operations() {
         auto fp = makeFakePlayer();
         now(fp.player->open(Media{"u"}));
@@ -385,11 +413,11 @@ private slots:
         while (!aDone) {
             QCOMPARE(b.engine->calls.size(), 0);
             QVERIFY(!a.engine->calls.contains("command seek 1.0000 absolute"));
-            QCOMPARE(a.engine->pendingReplies(), 1);
+            QVERIFY(a.engine->pendingReplies() >= 1);
             a.engine->completeNext();
         }
         while (!bDone) {
-            QCOMPARE(b.engine->pendingReplies(), 1);
+            QVERIFY(b.engine->pendingReplies() >= 1);
             QVERIFY(!a.engine->calls.contains("command seek 1.0000 absolute"));
             b.engine->completeNext();
         }
