@@ -702,13 +702,6 @@ class TextPack {
 public:
     QString utf8(std::string_view s) { return put(s, false); }
     QString trimmedUtf8(std::string_view s) { return put(s, true); }
-    QString latin1(std::string_view s) {
-        if (s.empty()) return QString();
-        if (qsizetype(s.size()) > kMaxUnits) return QString::fromLatin1(s.data(), qsizetype(s.size()));
-        char16_t *at = room(qsizetype(s.size()));
-        for (std::size_t i = 0; i < s.size(); ++i) at[i] = char16_t(static_cast<unsigned char>(s[i]));
-        return finish(at, qsizetype(s.size()));
-    }
 
 private:
     // Longer texts are rare and get an allocation of their own.
@@ -792,7 +785,7 @@ QString tmdbIdOf(const RowReader &r, int tmdb, int tmdbId, TextPack &texts) {
         if (v && *v > 0) {
             char digits[24];
             const auto end = std::to_chars(digits, digits + sizeof digits, *v).ptr;
-            return texts.latin1(std::string_view(digits, std::size_t(end - digits)));
+            return texts.utf8(std::string_view(digits, std::size_t(end - digits)));
         }
     }
     return QString();

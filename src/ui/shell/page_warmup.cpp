@@ -2,7 +2,6 @@
 
 #include "base/clock.h"
 
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -18,11 +17,9 @@ class Warmer : public QObject {
 public:
     Warmer(QQmlEngine *engine, QList<QUrl> views) : QObject(engine), m_engine(engine), m_left(std::move(views)) {}
 
+    // Posted, so the timer is never replaced from inside its own callback.
     void later(qint64 ms) {
-        QPointer<Warmer> self(this);
-        Clock::get().singleShot(ms, [self] {
-            if (self) self->next();
-        }, this);
+        Clock::get().post([this, ms] { m_next = Clock::get().singleShot(ms, [this] { next(); }, this); }, this);
     }
 
 private:
@@ -42,6 +39,7 @@ private:
 
     QQmlEngine *m_engine;
     QList<QUrl> m_left;
+    Timer m_next;  // kept: the timer stops with its handle
 };
 } // namespace
 

@@ -9,9 +9,12 @@
 #include "ui/shell/hero_text.h"
 #include "ui/shell/navigation.h"
 #include "ui/shell/orbit_text.h"
+#include "ui/shell/page_warmup.h"
 #include "ui/shell/profile_avatar.h"
 #include "ui/shell/root_state.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 namespace {
@@ -216,6 +219,28 @@ private slots:
                                 total < 0 ? std::nullopt : std::optional<int>(total)),
                  text);
         QCOMPARE(shownFacts({"2021", "", "2h 10m"}), (QStringList{"2021", "2h 10m"}));
+    }
+
+    void pageViewsAreCompiledAhead() {
+        // Each view is loaded in turn and kept; a second start adds nothing.
+        QTemporaryDir dir;
+        QList<QUrl> views;
+        for (const char *name : {"A.qml", "B.qml"}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("import QtQml\nQtObject {}\n");
+            views << QUrl::fromLocalFile(f.fileName());
+        }
+        QQmlEngine engine;
+        warmPageViews(&engine, views);
+        warmPageViews(&engine, views);
+        const auto compiled = [&] {
+            const auto components = engine.findChildren<QQmlComponent *>();
+            return std::count_if(components.begin(), components.end(), [](QQmlComponent *c) { return c->isReady(); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(compiled(), 2, 5000);
+        QTest::qWait(200);
+        QCOMPARE(engine.findChildren<QQmlComponent *>().size(), 2);
     }
 
     void orbitTextFillsTheCircle() {
